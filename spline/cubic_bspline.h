@@ -1,0 +1,110 @@
+// A uniform cubic B-spline of any dimension, open or closed.
+//
+// The control polygon is `n` points of `d` single-precision coordinates each.
+// Segment i of the curve, i <= t < i + 1, is shaped by the control points
+// i .. i + 3 (indices modulo n on a closed spline); the knot spacing is 1.
+//
+// Invariants:
+//   * the object owns its storage: one heap row of exactly `d` floats per
+//     point and an array of row pointers; points go in and out only by copying;
+//   * at most 65535 points (the count is 16 bits); operations that would pass
+//     the limit throw and change nothing;
+//   * every operation that rebuilds the polygon computes the new storage
+//     completely before releasing the old one, so a spline may be its own
+//     refinement target, and an allocation failure (std::bad_alloc, which
+//     propagates) leaves the object as it was.
+//
+// Errors are raised as `throw new GenericException(...)` with messages of the
+// form "CubicBspline::Operation - Problem"; the catcher deletes the object.
+// Every throwing operation tests before it writes anything, so the spline and
+// the caller's buffers are unchanged when it throws.
+#ifndef SPLINE_CUBIC_BSPLINE_H
+#define SPLINE_CUBIC_BSPLINE_H
+
+#include <cstdint>
+
+#include "generic_exception.h"
+
+class CubicBspline {
+ public:
+  // The largest number of control points a polygon can hold.
+  static constexpr uint16_t kMaxControls = 65535;
+
+  // An empty polygon of dimension `d`; `loop` true makes the curve closed.
+  CubicBspline(uint16_t d, bool loop);
+  // A deep copy of `n` caller rows of `d` floats each (rows may be null when n is 0).
+  CubicBspline(uint16_t d, uint16_t n, float** rows, bool loop);
+  CubicBspline(const CubicBspline& other);
+  ~CubicBspline();
+  // Deep copy of another polygon: dimension, points and closed flag.
+  // Self-assignment changes nothing.
+  CubicBspline& operator=(const CubicBspline& other);
+
+  // ---- Control polygon (cubic_bspline.cpp) ----
+
+  uint16_t N() const { return n; }
+  bool Loop() const { return loop; }
+  uint16_t D() const { return d; }
+
+  // Copies the d coordinates of point i into out[0 .. d-1].
+  // Throws "CubicBspline::C - Index out of range" when i >= N().
+  void C(uint16_t i, float* out) const;
+  // Overwrites point i with p[0 .. d-1].
+  // Throws "CubicBspline::Set_Control - Posn out of range" when i >= N().
+  void Set_Control(const float* p, uint16_t i);
+  // Adds a copy of p[0 .. d-1] after the last point.
+  // Throws "CubicBspline::Append_Control - Too many control points" when the
+  // polygon already holds kMaxControls points.
+  void Append_Control(const float* p);
+  // Removes point i; later points move down by one.
+  // Throws "CubicBspline::Delete_Control - Posn out of range" when i >= N().
+  void Delete_Control(uint16_t i);
+  // Releases every row and the row array; the polygon is then empty (N() is 0),
+  // with its dimension and closed flag kept.
+  void Free_Controls();
+  // Replaces the rows by a deep copy of N() caller rows of D() floats each.
+  void Copy_Controls(float** rows);
+
+  // ---- Curve operations (cubic_bspline_curve.cpp) ----
+
+  // Writes the curve point at parameter t into out[0 .. d-1]. The domain is
+  // t >= 0 on a closed spline with at least one point (the curve is periodic
+  // with period N()), and 0 <= t < N() - 3 on an open one. Throws
+  // "CubicBspline::EvaluatePoint - Parameter value out of range" outside it,
+  // and for NaN, infinite or negative t or t >= 2^31.
+  void EvaluatePoint(float t, float* out) const;
+  // Writes dC/dt at t into out[0 .. d-1]; same domain and message as EvaluatePoint.
+  void EvaluateDerivative(float t, float* out) const;
+  // Replaces target (which may be *this) by one step of subdivision: 2n points
+  // when closed, 2n - 3 when open (none for an open polygon of fewer than two
+  // points). The result at parameter 2t is this curve at t.
+  // Throws "CubicBspline::Refine - Too many control points" when the result
+  // would pass kMaxControls.
+  void Refine(CubicBspline& target) const;
+  // True when every tested point lies within distance tol of the line through
+  // its two neighbours (all points of a closed polygon, the inner ones of an
+  // open polygon); a triple whose outer points coincide is not tested.
+  bool Within_Tolerance(float tol) const;
+  // Subdivides into target (which may be *this) at least once and then until
+  // Within_Tolerance(tol) holds. Never throws for the count limit: it stops
+  // before a step that would pass it, after kMaxRefineSteps steps, or, when
+  // even the first step cannot fit, leaves target a copy of this spline.
+  // The target always describes this spline's curve.
+  void RefineTolerance(CubicBspline& target, float tol) const;
+  static constexpr int kMaxRefineSteps = 32;
+
+ private:
+  // The count one subdivision step gives: 2n closed, 2n - 3 open, never negative.
+  int32_t Refined_Count() const;
+  // The segment index of t, after the range test (which throws).
+  int32_t Segment_Of(float t) const;
+  // out = (w[0] P[i] + w[1] P[i+1] + w[2] P[i+2] + w[3] P[i+3]) / 6, indices wrapped.
+  void Blend(int32_t i, const float w[4], float* out) const;
+
+  uint16_t d;     // coordinates per point
+  uint16_t n;     // number of points
+  float** c;      // c[i] is point i, a row of d floats; null when no storage is held
+  bool loop;      // closed curve
+};
+
+#endif

@@ -1,0 +1,159 @@
+// Curve operations: evaluation, subdivision, flatness and refinement.
+//
+// All arithmetic is single precision: every intermediate value is stored as
+// a float, and sums accumulate in the order written. The library is built
+// with -ffp-contract=off so that no multiply-add is fused behind our back;
+// results are then bit-for-bit reproducible on any IEEE-754 machine.
+#include <cmath>
+
+#include "cubic_bspline.h"
+#include "row_storage.h"
+
+namespace {
+
+const char kParameterOutOfRange[] = "CubicBspline::EvaluatePoint - Parameter value out of range";
+
+// Weights of the four control points of a segment at local parameter u,
+// six times the uniform cubic basis functions (they sum to 6).
+void Point_Weights(float u, float w[4]) {
+  const float u2 = u * u;
+  const float u3 = u * u2;
+  w[0] = -u3 + 3.0f * u2 - 3.0f * u + 1.0f;
+  w[1] = 3.0f * u3 - 6.0f * u2 + 4.0f;
+  w[2] = -3.0f * u3 + 3.0f * u2 + 3.0f * u + 1.0f;
+  w[3] = u3;
+}
+
+// Derivatives of Point_Weights with respect to u (they sum to 0).
+void Derivative_Weights(float u, float w[4]) {
+  const float u2 = u * u;
+  w[0] = -3.0f * u2 + 6.0f * u - 3.0f;
+  w[1] = 9.0f * u2 - 12.0f * u;
+  w[2] = -9.0f * u2 + 6.0f * u + 3.0f;
+  w[3] = 3.0f * u2;
+}
+
+}  // namespace
+
+int32_t CubicBspline::Segment_Of(float t) const {
+  // Written so that NaN fails too. 2^31 bounds the integer part to int32.
+  if (!(t >= 0.0f && t < 2147483648.0f)) throw new GenericException(kParameterOutOfRange);
+  const int32_t i = static_cast<int32_t>(std::floor(t));
+  const int32_t count = n;
+  if (loop ? count == 0 : i > count - 4) throw new GenericException(kParameterOutOfRange);
+  return i;
+}
+
+void CubicBspline::Blend(int32_t i, const float w[4], float* out) const {
+  // Control point k of segment i is P[(i + k) mod n]. Reduce i first so the
+  // sum cannot overflow for a huge parameter on a closed spline.
+  const int32_t count = n;
+  const int32_t first = loop ? i % count : i;
+  const float* p[4];
+  for (int32_t k = 0; k < 4; k++) p[k] = c[loop ? (first + k) % count : first + k];
+  for (uint16_t j = 0; j < d; j++) out[j] = 0.0f;
+  for (int32_t k = 0; k < 4; k++) {
+    for (uint16_t j = 0; j < d; j++) out[j] = out[j] + p[k][j] * w[k];
+  }
+  for (uint16_t j = 0; j < d; j++) out[j] = out[j] / 6.0f;
+}
+
+void CubicBspline::EvaluatePoint(float t, float* out) const {
+  const int32_t i = Segment_Of(t);
+  float w[4];
+  Point_Weights(t - static_cast<float>(i), w);
+  Blend(i, w, out);
+}
+
+void CubicBspline::EvaluateDerivative(float t, float* out) const {
+  const int32_t i = Segment_Of(t);
+  float w[4];
+  Derivative_Weights(t - static_cast<float>(i), w);
+  Blend(i, w, out);
+}
+
+int32_t CubicBspline::Refined_Count() const {
+  const int32_t count = n;
+  if (loop) return 2 * count;
+  return count < 2 ? 0 : 2 * count - 3;
+}
+
+void CubicBspline::Refine(CubicBspline& target) const {
+  const int32_t m = Refined_Count();
+  if (m > kMaxControls) {
+    throw new GenericException("CubicBspline::Refine - Too many control points");
+  }
+  const int32_t count = n;
+  // New point 2s is the midpoint of edge P[s]P[s+1]; new point 2s + 1 is
+  // P[s+1] moved to (P[s] + 6 P[s+1] + P[s+2]) / 8. Indices wrap on a closed
+  // polygon; on an open one the rows that would need a wrap are never built.
+  row_storage::Rows rows(d, static_cast<uint32_t>(m));
+  for (int32_t s = 0; 2 * s < m; s++) {
+    const float* a = c[s % count];
+    const float* b = c[(s + 1) % count];
+    const float* e = c[(s + 2) % count];
+    float* midpoint = rows.Next();
+    for (uint16_t j = 0; j < d; j++) midpoint[j] = (a[j] + b[j]) * 0.5f;
+    if (2 * s + 1 < m) {
+      float* vertex = rows.Next();
+      for (uint16_t j = 0; j < d; j++) vertex[j] = (6.0f * b[j] + a[j] + e[j]) * 0.125f;
+    }
+  }
+  // Every read of this spline is done: the target may be this very object.
+  const uint16_t dimension = d;
+  const bool closed = loop;
+  float** fresh = rows.Release();
+  target.Free_Controls();
+  target.d = dimension;
+  target.n = static_cast<uint16_t>(m);
+  target.c = fresh;
+  target.loop = closed;
+}
+
+bool CubicBspline::Within_Tolerance(float tol) const {
+  // tol * tol is kept in double, unrounded, so the limit is exact.
+  const double limit = static_cast<double>(tol) * static_cast<double>(tol);
+  const int32_t count = n;
+  const int32_t tested = loop ? count : count - 2;
+  for (int32_t s = 0; s < tested; s++) {
+    // P[b] is tested against the line through its neighbours P[a] and P[e].
+    const float* a = c[s % count];
+    const float* b = c[(s + 1) % count];
+    const float* e = c[(s + 2) % count];
+    float dot = 0.0f;
+    float len2 = 0.0f;
+    for (uint16_t j = 0; j < d; j++) {
+      const float offset = b[j] - a[j];
+      const float chord = e[j] - a[j];
+      dot = offset * chord + dot;
+      len2 = chord * chord + len2;
+    }
+    if (len2 == 0.0f) continue;  // the outer points coincide: no line to measure from
+    float dist2 = 0.0f;
+    for (uint16_t j = 0; j < d; j++) {
+      // The chord is recomputed rather than kept in scratch storage: the same
+      // float subtraction gives the same value, and nothing is allocated.
+      const float chord = e[j] - a[j];
+      const float foot = (dot * chord) / len2 + a[j];
+      const float off = b[j] - foot;
+      dist2 = off * off + dist2;
+    }
+    if (limit < dist2) return false;  // first failing point ends the test
+  }
+  return true;
+}
+
+void CubicBspline::RefineTolerance(CubicBspline& target, float tol) const {
+  if (Refined_Count() > kMaxControls) {
+    target = *this;  // no step fits: the same curve, unsubdivided
+    return;
+  }
+  Refine(target);
+  // Stop at the count limit and after a fixed number of steps: a tolerance of
+  // 0 or NaN, or an open polygon of three points, may never become flat.
+  for (int steps = 1; steps < kMaxRefineSteps; steps++) {
+    if (target.Refined_Count() > kMaxControls) return;
+    if (target.Within_Tolerance(tol)) return;
+    target.Refine(target);
+  }
+}
