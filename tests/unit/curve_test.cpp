@@ -1,1 +1,442 @@
+// Curve evaluation, subdivision, flatness and refinement to a tolerance.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "cubic_bspline.h"
+#include "reference_spline.h"
+#include "spline_test_support.h"
+
+namespace {
+
+const Points kSquare = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+const Points kEditorStart = {{200, 150}, {200, 450}, {600, 150}, {600, 450}};
+const char kOutOfRange[] = "CubicBspline::EvaluatePoint - Parameter value out of range";
+constexpr float kSentinel = -12345.5f;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+Point Evaluate(const CubicBspline& spline, float t) {
+  Point out(spline.D());
+  spline.EvaluatePoint(t, out.data());
+  return out;
+}
+
+Point Derivative(const CubicBspline& spline, float t) {
+  Point out(spline.D());
+  spline.EvaluateDerivative(t, out.data());
+  return out;
+}
+
+bool Same_Bits(const Point& a, const Point& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// The largest distance of a control point from the line through its neighbours,
+// in double precision (the quantity the flatness test compares with tol).
+double Largest_Deviation(const Points& P, bool loop) {
+  const int n = static_cast<int>(P.size());
+  double largest = 0;
+  for (int s = 0; s < (loop ? n : n - 2); s++) {
+    const Point &a = P[s % n], &b = P[(s + 1) % n], &e = P[(s + 2) % n];
+    const double cx = e[0] - a[0], cy = e[1] - a[1], ox = b[0] - a[0], oy = b[1] - a[1];
+    largest = std::max(largest, std::fabs(cx * oy - cy * ox) / std::hypot(cx, cy));
+  }
+  return largest;
+}
+
+// ---- Evaluation ----
+
+TEST(Evaluation, IntegerParametersBlendThreePoints) {
+  // At t = i the point is (P[i] + 4 P[i+1] + P[i+2]) / 6 and the derivative
+  // (P[i+2] - P[i]) / 2, indices modulo n when closed.
+  const Points P = {{0, 0}, {10, 40}, {30, 20}, {50, 70}, {80, 10}};
+  struct Case {
+    bool loop;
+    int i;
+  };
+  for (Case c : {Case{false, 0}, Case{false, 1}, Case{true, 0}, Case{true, 3}, Case{true, 4},
+                 Case{true, 7}}) {
+    const CubicBspline spline = Make_Spline(P, c.loop);
+    const int n = 5;
+    const Point &a = P[c.i % n], &b = P[(c.i + 1) % n], &e = P[(c.i + 2) % n];
+    const Point point = Evaluate(spline, static_cast<float>(c.i));
+    const Point slope = Derivative(spline, static_cast<float>(c.i));
+    for (int j = 0; j < 2; j++) {
+      EXPECT_NEAR(point[j], (a[j] + 4 * b[j] + e[j]) / 6.0, 1e-4) << c.loop << " " << c.i;
+      EXPECT_NEAR(slope[j], (e[j] - a[j]) / 2.0, 1e-4) << c.loop << " " << c.i;
+    }
+  }
+}
+
+TEST(Evaluation, ClosedSquareIsPeriodic) {
+  const CubicBspline square = Make_Spline(kSquare, true);
+  EXPECT_EQ(Evaluate(square, 0), (Point{500.0f / 6.0f, 100.0f / 6.0f}));
+  EXPECT_TRUE(Same_Bits(Evaluate(square, 4), Evaluate(square, 0)));
+  EXPECT_TRUE(Same_Bits(Evaluate(square, 6.25f), Evaluate(square, 2.25f)));
+  EXPECT_TRUE(Same_Bits(Derivative(square, 5.5f), Derivative(square, 1.5f)));
+  Evaluate(square, 4 - 0.001f);  // accepted
+}
+
+TEST(Evaluation, HugeParametersWrapOnAClosedSpline) {
+  // 2^30 = 1 (mod 3): the index arithmetic must not overflow near 2^31.
+  const CubicBspline spline = Make_Spline({{1, 2}, {5, -3}, {8, 8}}, true);
+  EXPECT_TRUE(Same_Bits(Evaluate(spline, 1073741824.0f), Evaluate(spline, 1.0f)));
+  const float largest = std::nextafter(2147483648.0f, 0.0f);  // 2^31 - 128 = 0 (mod 3)
+  EXPECT_TRUE(Same_Bits(Evaluate(spline, largest), Evaluate(spline, 0.0f)));
+}
+
+TEST(Evaluation, DomainOfOpenAndClosedSplines) {
+  struct Case {
+    bool loop;
+    int n;
+    float t;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {false, 4, 0.0f, true},
+      {false, 4, 1 - 0.001f, true},
+      {false, 4, 1.0f, false},
+      {false, 6, 3 - 0.001f, true},
+      {false, 6, 3.0f, false},
+      {false, 3, 0.0f, false},
+      {false, 0, 0.0f, false},
+      {true, 4, 4 - 0.001f, true},
+      {true, 4, 1e6f, true},
+      {true, 1, 0.5f, true},
+      {true, 0, 0.0f, false},  // no points: nothing to wrap around
+      {true, 4, -0.0f, true},
+      {true, 4, -0.001f, false},
+      {false, 4, -1.0f, false},
+      {true, 4, kNaN, false},
+      {false, 4, kNaN, false},
+      {true, 4, kInfinity, false},
+      {true, 4, -kInfinity, false},
+      {true, 4, 2147483648.0f, false},  // integer part does not fit 32 bits
+      {true, 4, 1e30f, false},
+  };
+  for (const Case& c : cases) {
+    Points points;
+    for (int k = 0; k < c.n; k++) points.push_back({float(k), float(k * k)});
+    const CubicBspline spline = Make_Spline(points, c.loop);
+    for (bool derivative : {false, true}) {
+      float out[4] = {kSentinel, kSentinel, kSentinel, kSentinel};
+      const std::string thrown = Message_Thrown_By([&] {
+        derivative ? spline.EvaluateDerivative(c.t, out) : spline.EvaluatePoint(c.t, out);
+      });
+      SCOPED_TRACE(testing::Message() << "loop " << c.loop << " n " << c.n << " t " << c.t
+                                      << " derivative " << derivative);
+      if (c.accepted) {
+        EXPECT_EQ(thrown, "(nothing thrown)");
+        EXPECT_TRUE(std::isfinite(out[0]) && std::isfinite(out[1]));
+      } else {
+        EXPECT_EQ(thrown, kOutOfRange);
+        EXPECT_EQ(out[0], kSentinel);
+        EXPECT_EQ(out[1], kSentinel);
+      }
+      EXPECT_EQ(out[2], kSentinel);  // never more than d floats
+      EXPECT_EQ(out[3], kSentinel);
+    }
+  }
+}
+
+struct RandomSpline {
+  Points points;
+  bool loop;
+};
+
+// Random splines of dimensions 1 to 4, open and closed, of 4 to 12 points.
+std::vector<RandomSpline> Random_Splines(unsigned seed, int count) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> coordinate(-1000, 1000);
+  std::vector<RandomSpline> splines;
+  for (int s = 0; s < count; s++) {
+    const int d = 1 + s % 4;
+    const int n = 4 + static_cast<int>(random() % 9);
+    RandomSpline spline{Points(n, Point(d)), s % 2 == 0};
+    for (Point& p : spline.points) {
+      for (float& x : p) x = coordinate(random);
+    }
+    splines.push_back(spline);
+  }
+  return splines;
+}
+
+// Parameters across the whole domain, integers and segment ends included.
+std::vector<float> Parameters_For(const RandomSpline& s, std::mt19937& random) {
+  const int n = static_cast<int>(s.points.size());
+  const float end = s.loop ? 2.0f * n : static_cast<float>(n - 3);
+  std::vector<float> ts = {0.0f, std::nextafter(end, 0.0f), end - 0.001f};
+  for (int i = 1; i < end; i++) ts.push_back(static_cast<float>(i));
+  std::uniform_real_distribution<float> anywhere(0, end);
+  for (int k = 0; k < 40; k++) ts.push_back(std::min(anywhere(random), ts[1]));
+  return ts;
+}
+
+TEST(Evaluation, AgreesWithDeBoorInDoublePrecision) {
+  std::mt19937 random(7);
+  for (const RandomSpline& s : Random_Splines(11, 80)) {
+    const CubicBspline spline = Make_Spline(s.points, s.loop, s.points[0].size());
+    for (float t : Parameters_For(s, random)) {
+      const Point point = Evaluate(spline, t), slope = Derivative(spline, t);
+      const std::vector<double> expected_point = reference::De_Boor_Point(s.points, s.loop, t);
+      const std::vector<double> expected_slope = reference::De_Boor_Derivative(s.points, s.loop, t);
+      for (size_t j = 0; j < point.size(); j++) {
+        // Sums of up to 6000 in float: a few units in the last place of 6000.
+        EXPECT_NEAR(point[j], expected_point[j], 5e-3) << "t " << t << " d " << point.size();
+        EXPECT_NEAR(slope[j], expected_slope[j], 5e-3) << "t " << t << " d " << point.size();
+      }
+    }
+  }
+}
+
+TEST(Evaluation, MatchesTheSinglePrecisionAlgorithmBitForBit) {
+  std::mt19937 random(3);
+  for (const RandomSpline& s : Random_Splines(5, 80)) {
+    const CubicBspline spline = Make_Spline(s.points, s.loop, s.points[0].size());
+    for (float t : Parameters_For(s, random)) {
+      EXPECT_TRUE(Same_Bits(Evaluate(spline, t), reference::Literal_Point(s.points, s.loop, t)))
+          << "t " << t;
+      EXPECT_TRUE(
+          Same_Bits(Derivative(spline, t), reference::Literal_Derivative(s.points, s.loop, t)))
+          << "t " << t;
+    }
+  }
+}
+
+// ---- Refine ----
+
+TEST(Refine, LayoutOfTheNewPoints) {
+  // Integer coordinates keep every expected value exact in float.
+  const Points P = {{0, 0}, {8, 16}, {24, 8}, {40, 32}};
+  auto mid = [&](int a, int b) { return Point{(P[a][0] + P[b][0]) / 2, (P[a][1] + P[b][1]) / 2}; };
+  auto vertex = [&](int a, int b, int e) {
+    return Point{(P[a][0] + 6 * P[b][0] + P[e][0]) / 8, (P[a][1] + 6 * P[b][1] + P[e][1]) / 8};
+  };
+  struct Case {
+    Points source;
+    bool loop;
+    Points expected;
+  };
+  const Case cases[] = {
+      {P, true,
+       {mid(0, 1), vertex(0, 1, 2), mid(1, 2), vertex(1, 2, 3), mid(2, 3), vertex(2, 3, 0),
+        mid(3, 0), vertex(3, 0, 1)}},
+      {P, false, {mid(0, 1), vertex(0, 1, 2), mid(1, 2), vertex(1, 2, 3), mid(2, 3)}},
+      {{P[0], P[1], P[2]}, false, {mid(0, 1), vertex(0, 1, 2), mid(1, 2)}},
+      {{P[0], P[1]}, false, {mid(0, 1)}},
+      {{P[1]}, false, {}},
+      {{}, false, {}},
+      {{P[1]}, true, {P[1], P[1]}},
+      {{}, true, {}},
+  };
+  for (const Case& c : cases) {
+    const CubicBspline source = Make_Spline(c.source, c.loop);
+    CubicBspline target(2, !c.loop);
+    source.Refine(target);
+    EXPECT_EQ(Points_Of(target), c.expected) << "loop " << c.loop << " n " << c.source.size();
+    EXPECT_EQ(target.Loop(), c.loop);
+  }
+}
+
+TEST(Refine, IntoItselfEqualsIntoAnotherSpline) {
+  for (const RandomSpline& s : Random_Splines(21, 16)) {
+    const uint16_t d = s.points[0].size();
+    CubicBspline spline = Make_Spline(s.points, s.loop, d);
+    CubicBspline other(d == 1 ? 3 : 1, !s.loop);  // another dimension and flag
+    spline.Refine(other);
+    spline.Refine(spline);
+    EXPECT_EQ(Points_Of(spline), Points_Of(other));
+    EXPECT_EQ(other.D(), d);
+    EXPECT_EQ(other.Loop(), s.loop);
+    EXPECT_EQ(spline.Loop(), s.loop);
+    EXPECT_EQ(Points_Of(spline), reference::Literal_Refine(s.points, s.loop));
+  }
+}
+
+TEST(Refine, KeepsTheCurveWithTheParameterDoubled) {
+  std::mt19937 random(9);
+  for (const RandomSpline& s : Random_Splines(33, 40)) {
+    const CubicBspline source = Make_Spline(s.points, s.loop, s.points[0].size());
+    CubicBspline refined(1, false);
+    source.Refine(refined);
+    for (float t : Parameters_For(s, random)) {
+      if (!s.loop && 2 * t >= refined.N() - 3) continue;
+      const Point before = Evaluate(source, t), after = Evaluate(refined, 2 * t);
+      for (size_t j = 0; j < before.size(); j++) EXPECT_NEAR(after[j], before[j], 5e-3) << t;
+    }
+  }
+}
+
+TEST(Refine, RefusesToPassTheCountLimit) {
+  struct Case {
+    uint32_t n;
+    bool loop;
+    int expected;  // -1: refused
+  };
+  for (Case c : {Case{32767, true, 65534}, Case{32768, true, -1}, Case{32769, false, 65535},
+                 Case{32770, false, -1}}) {
+    std::vector<float> values(c.n, 1.0f);
+    std::vector<float*> rows(c.n);
+    for (uint32_t i = 0; i < c.n; i++) rows[i] = &values[i];
+    CubicBspline spline(1, static_cast<uint16_t>(c.n), rows.data(), c.loop);
+    const std::string thrown = Message_Thrown_By([&] { spline.Refine(spline); });
+    if (c.expected < 0) {
+      EXPECT_EQ(thrown, "CubicBspline::Refine - Too many control points");
+      EXPECT_EQ(spline.N(), c.n);
+    } else {
+      EXPECT_EQ(thrown, "(nothing thrown)");
+      EXPECT_EQ(spline.N(), c.expected);
+    }
+  }
+}
+
+// ---- Within_Tolerance ----
+
+TEST(WithinTolerance, TableOfTriples) {
+  struct Case {
+    const char* what;
+    Points points;
+    bool loop;
+    float tol;
+    bool flat;
+  };
+  const Case cases[] = {
+      {"exactly at the tolerance", {{0, 0}, {1, 0.5f}, {2, 0}}, false, 0.5f, true},
+      {"just beyond it", {{0, 0}, {1, 0.51f}, {2, 0}}, false, 0.5f, false},
+      {"the sign of tol does not matter", {{0, 0}, {1, 0.5f}, {2, 0}}, false, -0.5f, true},
+      {"middle beyond the chord's end", {{0, 0}, {10, 0}, {5, 0}}, false, 0.5f, true},
+      {"outer points coincide: untested", {{0, 0}, {500, 900}, {0, 0}}, false, 0.5f, true},
+      {"open, two points", {{0, 0}, {100, 100}}, false, 0.0f, true},
+      {"closed, two points", {{0, 0}, {100, 100}}, true, 0.0f, true},
+      {"closed, one point", {{3, 4}}, true, 0.0f, true},
+      {"closed tests the wrapping triples", {{0, 0}, {10, 0}, {20, 0}, {10, 3}}, true, 0.5f, false},
+      {"second triple fails", {{0, 0}, {1, 0}, {2, 0}, {3, 2}}, false, 0.5f, false},
+  };
+  for (const Case& c : cases) {
+    const CubicBspline spline = Make_Spline(c.points, c.loop);
+    EXPECT_EQ(spline.Within_Tolerance(c.tol), c.flat) << c.what;
+  }
+}
+
+TEST(WithinTolerance, MatchesTheSinglePrecisionAlgorithm) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> tol(0, 2);
+  for (const RandomSpline& s : Random_Splines(41, 40)) {
+    // Scale down so that some polygons pass and some fail.
+    Points small = s.points;
+    for (Point& p : small) {
+      for (float& x : p) x *= 1e-3f;
+    }
+    const CubicBspline spline = Make_Spline(small, s.loop, small[0].size());
+    for (int k = 0; k < 10; k++) {
+      const float t = tol(random);
+      EXPECT_EQ(spline.Within_Tolerance(t), reference::Literal_Within_Tolerance(small, s.loop, t));
+    }
+  }
+}
+
+// ---- RefineTolerance ----
+
+TEST(RefineTolerance, StepsNeededForTheSquareAndTheEditorStart) {
+  // The square's largest deviation after steps 1 to 4 is about 17.7, 4.42,
+  // 1.10 and 0.28; each tolerance below sits on one side of those.
+  struct Case {
+    const Points& points;
+    float tol;
+    int expected;
+  };
+  const Case cases[] = {
+      {kSquare, 20, 8},     {kSquare, 17, 16},  {kSquare, 4.5f, 16}, {kSquare, 4.4f, 32},
+      {kSquare, 1.2f, 32},  {kSquare, 1.0f, 64}, {kSquare, 0.5f, 64}, {kSquare, 0.25f, 128},
+      {kEditorStart, 0.5f, 128},
+  };
+  for (const Case& c : cases) {
+    const CubicBspline source = Make_Spline(c.points, true);
+    CubicBspline target(2, true);
+    source.RefineTolerance(target, c.tol);
+    EXPECT_EQ(target.N(), c.expected) << "tol " << c.tol;
+    EXPECT_TRUE(target.Within_Tolerance(c.tol));
+  }
+}
+
+TEST(RefineTolerance, DeviationShrinksFourfoldPerStep) {
+  CubicBspline square = Make_Spline(kSquare, true);
+  const double expected[] = {17.68, 4.42, 1.10, 0.28};
+  for (double deviation : expected) {
+    square.Refine(square);
+    EXPECT_NEAR(Largest_Deviation(Points_Of(square), true), deviation, 0.01);
+  }
+}
+
+TEST(RefineTolerance, AlwaysSubdividesAtLeastOnce) {
+  const CubicBspline flat = Make_Spline({{0, 0}, {10, 0}, {20, 0}, {30, 0}}, false);
+  ASSERT_TRUE(flat.Within_Tolerance(0.5f));
+  CubicBspline target(2, false);
+  flat.RefineTolerance(target, 0.5f);
+  EXPECT_EQ(target.N(), 5);
+  const CubicBspline closed = Make_Spline({{5, 5}, {6, 6}}, true);
+  closed.RefineTolerance(target, 1e9f);
+  EXPECT_EQ(target.N(), 4);
+  EXPECT_TRUE(target.Loop());
+}
+
+TEST(RefineTolerance, IntoItselfGivesTheSameAsIntoAnother) {
+  CubicBspline spline = Make_Spline(kEditorStart, true);
+  CubicBspline other(3, false);
+  spline.RefineTolerance(other, 0.5f);
+  spline.RefineTolerance(spline, 0.5f);
+  EXPECT_EQ(Points_Of(spline), Points_Of(other));
+}
+
+// Tolerances that can never be met must still end, with the same curve.
+TEST(RefineTolerance, EndsForUnreachableTolerances) {
+  const CubicBspline source = Make_Spline(kEditorStart, true);
+  for (float tol : {0.0f, 1e-30f, kNaN}) {
+    CubicBspline target(2, true);
+    source.RefineTolerance(target, tol);
+    ASSERT_GE(target.N(), 8);
+    ASSERT_LE(target.N(), 65535);
+    const float scale = static_cast<float>(target.N()) / source.N();  // a power of two
+    for (float t : {0.0f, 0.3f, 1.5f, 3.99f}) {
+      const Point before = Evaluate(source, t), after = Evaluate(target, t * scale);
+      for (int j = 0; j < 2; j++) EXPECT_NEAR(after[j], before[j], 0.05) << "tol " << tol;
+    }
+  }
+}
+
+TEST(RefineTolerance, OpenTriangleWithZeroToleranceEnds) {
+  // An open polygon of three points keeps three points at every step.
+  const CubicBspline source = Make_Spline({{0, 0}, {1, 1}, {2, 0}}, false);
+  CubicBspline target(2, false);
+  source.RefineTolerance(target, 0.0f);
+  EXPECT_EQ(target.N(), 3);
+}
+
+TEST(RefineTolerance, StopsBeforeTheCountLimit) {
+  // A zigzag of 20000 points is never flat within 0.5: 40000 points is as far
+  // as it can go, since the next step would make 80000.
+  Points zigzag;
+  for (int i = 0; i < 20000; i++) zigzag.push_back({float(i), float((i % 2) * 100)});
+  const CubicBspline source = Spline_From_Parts(zigzag, true);
+  CubicBspline target(2, true);
+  source.RefineTolerance(target, 0.5f);
+  EXPECT_EQ(target.N(), 40000);
+  EXPECT_FALSE(target.Within_Tolerance(0.5f));
+}
+
+TEST(RefineTolerance, CopiesTheSourceWhenNoStepFits) {
+  Points zigzag;
+  for (int i = 0; i < 32768; i++) zigzag.push_back({float(i), float((i % 2) * 100)});
+  const CubicBspline source = Spline_From_Parts(zigzag, true);
+  CubicBspline target = Make_Spline({{1, 2, 3}}, false, 3);
+  source.RefineTolerance(target, 0.5f);
+  EXPECT_EQ(target.D(), 2);
+  EXPECT_TRUE(target.Loop());
+  EXPECT_EQ(Points_Of(target), zigzag);
+}
+
+}  // namespace
