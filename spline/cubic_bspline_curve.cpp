@@ -33,6 +33,10 @@ void Derivative_Weights(float u, float w[4]) {
   w[3] = 3.0f * u2;
 }
 
+// The index after k on a polygon of count points, wrapping to 0: the same
+// as (k + 1) % count for 0 <= k < count, without a division in the loops.
+int32_t Wrapped_Next(int32_t k, int32_t count) { return k + 1 == count ? 0 : k + 1; }
+
 }  // namespace
 
 int32_t CubicBspline::Segment_Of(float t) const {
@@ -45,12 +49,18 @@ int32_t CubicBspline::Segment_Of(float t) const {
 }
 
 void CubicBspline::Blend(int32_t i, const float w[4], float* out) const {
-  // Control point k of segment i is P[(i + k) mod n]. Reduce i first so the
+  // Control point k of segment i is P[(i + k) mod n]. A segment that ends
+  // before the last point needs no wrap (every segment of an open spline, all
+  // but the last three of a closed one); the others reduce i first so that the
   // sum cannot overflow for a huge parameter on a closed spline.
   const int32_t count = n;
-  const int32_t first = loop ? i % count : i;
   const float* p[4];
-  for (int32_t k = 0; k < 4; k++) p[k] = c[loop ? (first + k) % count : first + k];
+  if (i < count - 3) {
+    for (int32_t k = 0; k < 4; k++) p[k] = c[i + k];
+  } else {
+    const int32_t first = i % count;
+    for (int32_t k = 0; k < 4; k++) p[k] = c[(first + k) % count];
+  }
   for (uint16_t j = 0; j < d; j++) out[j] = 0.0f;
   for (int32_t k = 0; k < 4; k++) {
     for (uint16_t j = 0; j < d; j++) out[j] = out[j] + p[k][j] * w[k];
@@ -88,10 +98,11 @@ void CubicBspline::Refine(CubicBspline& target) const {
   // P[s+1] moved to (P[s] + 6 P[s+1] + P[s+2]) / 8. Indices wrap on a closed
   // polygon; on an open one the rows that would need a wrap are never built.
   row_storage::Rows rows(d, static_cast<uint32_t>(m));
-  for (int32_t s = 0; 2 * s < m; s++) {
-    const float* a = c[s % count];
-    const float* b = c[(s + 1) % count];
-    const float* e = c[(s + 2) % count];
+  for (int32_t s = 0; 2 * s < m; s++) {  // s < count throughout
+    const int32_t next = Wrapped_Next(s, count);
+    const float* a = c[s];
+    const float* b = c[next];
+    const float* e = c[Wrapped_Next(next, count)];
     float* midpoint = rows.Next();
     for (uint16_t j = 0; j < d; j++) midpoint[j] = (a[j] + b[j]) * 0.5f;
     if (2 * s + 1 < m) {
@@ -115,11 +126,12 @@ bool CubicBspline::Within_Tolerance(float tol) const {
   const double limit = static_cast<double>(tol) * static_cast<double>(tol);
   const int32_t count = n;
   const int32_t tested = loop ? count : count - 2;
-  for (int32_t s = 0; s < tested; s++) {
+  for (int32_t s = 0; s < tested; s++) {  // s < count throughout
     // P[b] is tested against the line through its neighbours P[a] and P[e].
-    const float* a = c[s % count];
-    const float* b = c[(s + 1) % count];
-    const float* e = c[(s + 2) % count];
+    const int32_t next = Wrapped_Next(s, count);
+    const float* a = c[s];
+    const float* b = c[next];
+    const float* e = c[Wrapped_Next(next, count)];
     float dot = 0.0f;
     float len2 = 0.0f;
     for (uint16_t j = 0; j < d; j++) {
