@@ -33,6 +33,29 @@ void Derivative_Weights(float u, float w[4]) {
   w[3] = 3.0f * u2;
 }
 
+// Loops over the coordinates of a point take the dimension as a template
+// argument, so that the editor's two-dimensional points get loops of fixed
+// length that the compiler unrolls; kAnyDimension takes it from d at run time.
+constexpr int kAnyDimension = 0;
+
+template <int kDimension>
+int Dimension(uint16_t d) {
+  return kDimension == kAnyDimension ? d : kDimension;
+}
+
+// out = (w[0] p[0] + w[1] p[1] + w[2] p[2] + w[3] p[3]) / 6. Each coordinate
+// accumulates from 0 in the order of k, in a local so that it stays in a
+// register, and is divided by 6 last.
+template <int kDimension>
+void Weighted_Sum(const float* const p[4], const float w[4], uint16_t d, float* out) {
+  const int dimension = Dimension<kDimension>(d);
+  for (int j = 0; j < dimension; j++) {
+    float sum = 0.0f;
+    for (int k = 0; k < 4; k++) sum = sum + p[k][j] * w[k];
+    out[j] = sum / 6.0f;
+  }
+}
+
 // The index after k on a polygon of count points, wrapping to 0: the same
 // as (k + 1) % count for 0 <= k < count, without a division in the loops.
 int32_t Wrapped_Next(int32_t k, int32_t count) { return k + 1 == count ? 0 : k + 1; }
@@ -61,11 +84,11 @@ void CubicBspline::Blend(int32_t i, const float w[4], float* out) const {
     const int32_t first = i % count;
     for (int32_t k = 0; k < 4; k++) p[k] = c[(first + k) % count];
   }
-  for (uint16_t j = 0; j < d; j++) out[j] = 0.0f;
-  for (int32_t k = 0; k < 4; k++) {
-    for (uint16_t j = 0; j < d; j++) out[j] = out[j] + p[k][j] * w[k];
+  if (d == 2) {
+    Weighted_Sum<2>(p, w, d, out);
+  } else {
+    Weighted_Sum<kAnyDimension>(p, w, d, out);
   }
-  for (uint16_t j = 0; j < d; j++) out[j] = out[j] / 6.0f;
 }
 
 void CubicBspline::EvaluatePoint(float t, float* out) const {
