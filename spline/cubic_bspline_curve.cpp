@@ -4,8 +4,6 @@
 // a float, and sums accumulate in the order written. The library is built
 // with -ffp-contract=off so that no multiply-add is fused behind our back;
 // results are then bit-for-bit reproducible on any IEEE-754 machine.
-#include <cmath>
-
 #include "cubic_bspline.h"
 #include "row_storage.h"
 
@@ -45,9 +43,11 @@ int Dimension(uint16_t d) {
 
 // out = (w[0] p[0] + w[1] p[1] + w[2] p[2] + w[3] p[3]) / 6. Each coordinate
 // accumulates from 0 in the order of k, in a local so that it stays in a
-// register, and is divided by 6 last.
+// register, and is divided by 6 last. out is a caller's buffer and never
+// overlaps a row (no pointer into the storage is handed out): __restrict
+// tells the compiler so.
 template <int kDimension>
-void Weighted_Sum(const float* const p[4], const float w[4], uint16_t d, float* out) {
+void Weighted_Sum(const float* const p[4], const float w[4], uint16_t d, float* __restrict out) {
   const int dimension = Dimension<kDimension>(d);
   for (int j = 0; j < dimension; j++) {
     float sum = 0.0f;
@@ -62,16 +62,20 @@ int32_t Wrapped_Next(int32_t k, int32_t count) { return k + 1 == count ? 0 : k +
 
 }  // namespace
 
-int32_t CubicBspline::Segment_Of(float t) const {
+// Segment_Of and Blend are inline: only the two evaluations below use them,
+// and inlining saves calls and stack round trips on every point.
+inline int32_t CubicBspline::Segment_Of(float t) const {
   // Written so that NaN fails too. 2^31 bounds the integer part to int32.
   if (!(t >= 0.0f && t < 2147483648.0f)) throw new GenericException(kParameterOutOfRange);
-  const int32_t i = static_cast<int32_t>(std::floor(t));
+  // The floor of t; for t in [0, 2^31) the conversion, which truncates, gives
+  // it without a call to floorf.
+  const int32_t i = static_cast<int32_t>(t);
   const int32_t count = n;
   if (loop ? count == 0 : i > count - 4) throw new GenericException(kParameterOutOfRange);
   return i;
 }
 
-void CubicBspline::Blend(int32_t i, const float w[4], float* out) const {
+inline void CubicBspline::Blend(int32_t i, const float w[4], float* out) const {
   // Control point k of segment i is P[(i + k) mod n]. A segment that ends
   // before the last point needs no wrap (every segment of an open spline, all
   // but the last three of a closed one); the others reduce i first so that the
