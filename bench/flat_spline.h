@@ -7,7 +7,6 @@
 #ifndef BENCH_FLAT_SPLINE_H
 #define BENCH_FLAT_SPLINE_H
 
-#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -70,9 +69,9 @@ class FlatSpline {
     }
   }
 
-  // The caller keeps t within [0, 2^31).
+  // The caller keeps t within [0, 2^31), where truncation is the floor.
   void EvaluatePoint(float t, float out[2]) const {
-    const int32_t i = static_cast<int32_t>(std::floor(t));
+    const int32_t i = static_cast<int32_t>(t);
     const float u = t - static_cast<float>(i);
     const float u2 = u * u;
     const float u3 = u * u2;
