@@ -60,6 +60,69 @@ void Weighted_Sum(const float* const p[4], const float w[4], uint16_t d, float* 
 // as (k + 1) % count for 0 <= k < count, without a division in the loops.
 int32_t Wrapped_Next(int32_t k, int32_t count) { return k + 1 == count ? 0 : k + 1; }
 
+// Builds the m rows of one subdivision step of the count rows c into rows.
+// New point 2s is the midpoint of edge P[s]P[s+1]; new point 2s + 1 is P[s+1]
+// moved to (P[s] + 6 P[s+1] + P[s+2]) / 8. Indices wrap on a closed polygon;
+// on an open one the rows that would need a wrap are never built.
+template <int kDimension>
+void Subdivide(const float* const* c, int32_t count, int32_t m, uint16_t d,
+               row_storage::Rows& rows) {
+  const int dimension = Dimension<kDimension>(d);
+  for (int32_t s = 0; 2 * s < m; s++) {  // s < count throughout
+    const int32_t next = Wrapped_Next(s, count);
+    const float* a = c[s];
+    const float* b = c[next];
+    const float* e = c[Wrapped_Next(next, count)];
+    float* midpoint = rows.Next();
+    for (int j = 0; j < dimension; j++) midpoint[j] = (a[j] + b[j]) * 0.5f;
+    if (2 * s + 1 < m) {
+      float* vertex = rows.Next();
+      for (int j = 0; j < dimension; j++) vertex[j] = (6.0f * b[j] + a[j] + e[j]) * 0.125f;
+    }
+  }
+}
+
+// The squared distance of b from the line through a and e; 0 when a and e
+// coincide, as then there is no line to measure from and b is not tested.
+template <int kDimension>
+float Squared_Deviation(const float* a, const float* b, const float* e, uint16_t d) {
+  const int dimension = Dimension<kDimension>(d);
+  float dot = 0.0f;
+  float len2 = 0.0f;
+  for (int j = 0; j < dimension; j++) {
+    const float offset = b[j] - a[j];
+    const float chord = e[j] - a[j];
+    dot = offset * chord + dot;
+    len2 = chord * chord + len2;
+  }
+  if (len2 == 0.0f) return 0.0f;
+  float dist2 = 0.0f;
+  for (int j = 0; j < dimension; j++) {
+    // The chord is recomputed rather than kept in scratch storage: the same
+    // float subtraction gives the same value, and nothing is allocated.
+    const float chord = e[j] - a[j];
+    const float foot = (dot * chord) / len2 + a[j];
+    const float off = b[j] - foot;
+    dist2 = off * off + dist2;
+  }
+  return dist2;
+}
+
+// True when the middle points of the first `tested` triples of the count
+// rows c all lie within sqrt(limit) of the line through their neighbours.
+// The first failing point ends the test. limit is never negative, so an
+// untested point (deviation 0) always passes.
+template <int kDimension>
+bool Flat_Within(const float* const* c, int32_t count, int32_t tested, uint16_t d, double limit) {
+  for (int32_t s = 0; s < tested; s++) {  // s < count throughout
+    const int32_t next = Wrapped_Next(s, count);
+    if (limit < Squared_Deviation<kDimension>(c[s], c[next], c[Wrapped_Next(next, count)], d)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // Segment_Of and Blend are inline: only the two evaluations below use them,
@@ -120,22 +183,11 @@ void CubicBspline::Refine(CubicBspline& target) const {
   if (m > kMaxControls) {
     throw new GenericException("CubicBspline::Refine - Too many control points");
   }
-  const int32_t count = n;
-  // New point 2s is the midpoint of edge P[s]P[s+1]; new point 2s + 1 is
-  // P[s+1] moved to (P[s] + 6 P[s+1] + P[s+2]) / 8. Indices wrap on a closed
-  // polygon; on an open one the rows that would need a wrap are never built.
   row_storage::Rows rows(d, static_cast<uint32_t>(m));
-  for (int32_t s = 0; 2 * s < m; s++) {  // s < count throughout
-    const int32_t next = Wrapped_Next(s, count);
-    const float* a = c[s];
-    const float* b = c[next];
-    const float* e = c[Wrapped_Next(next, count)];
-    float* midpoint = rows.Next();
-    for (uint16_t j = 0; j < d; j++) midpoint[j] = (a[j] + b[j]) * 0.5f;
-    if (2 * s + 1 < m) {
-      float* vertex = rows.Next();
-      for (uint16_t j = 0; j < d; j++) vertex[j] = (6.0f * b[j] + a[j] + e[j]) * 0.125f;
-    }
+  if (d == 2) {
+    Subdivide<2>(c, n, m, d, rows);
+  } else {
+    Subdivide<kAnyDimension>(c, n, m, d, rows);
   }
   // Every read of this spline is done: the target may be this very object.
   const uint16_t dimension = d;
@@ -153,33 +205,8 @@ bool CubicBspline::Within_Tolerance(float tol) const {
   const double limit = static_cast<double>(tol) * static_cast<double>(tol);
   const int32_t count = n;
   const int32_t tested = loop ? count : count - 2;
-  for (int32_t s = 0; s < tested; s++) {  // s < count throughout
-    // P[b] is tested against the line through its neighbours P[a] and P[e].
-    const int32_t next = Wrapped_Next(s, count);
-    const float* a = c[s];
-    const float* b = c[next];
-    const float* e = c[Wrapped_Next(next, count)];
-    float dot = 0.0f;
-    float len2 = 0.0f;
-    for (uint16_t j = 0; j < d; j++) {
-      const float offset = b[j] - a[j];
-      const float chord = e[j] - a[j];
-      dot = offset * chord + dot;
-      len2 = chord * chord + len2;
-    }
-    if (len2 == 0.0f) continue;  // the outer points coincide: no line to measure from
-    float dist2 = 0.0f;
-    for (uint16_t j = 0; j < d; j++) {
-      // The chord is recomputed rather than kept in scratch storage: the same
-      // float subtraction gives the same value, and nothing is allocated.
-      const float chord = e[j] - a[j];
-      const float foot = (dot * chord) / len2 + a[j];
-      const float off = b[j] - foot;
-      dist2 = off * off + dist2;
-    }
-    if (limit < dist2) return false;  // first failing point ends the test
-  }
-  return true;
+  if (d == 2) return Flat_Within<2>(c, count, tested, d, limit);
+  return Flat_Within<kAnyDimension>(c, count, tested, d, limit);
 }
 
 void CubicBspline::RefineTolerance(CubicBspline& target, float tol) const {
