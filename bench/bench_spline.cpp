@@ -1,7 +1,10 @@
 // Benchmarks of the spline model, each workload timed side by side for
 //   project  - CubicBspline, as the editor uses it;
 //   baseline - FlatSpline, the same arithmetic over contiguous reused buffers;
-//   eigen    - Eigen's Spline<float, 2, 3> (evaluation only),
+//   eigen    - Eigen's Spline<float, 2, 3> (evaluation only);
+//   storage  - the allocations alone that the model's storage forces on a
+//              refinement result (one heap block per point and a row array),
+//              the floor under which no implementation of it can go,
 // ending with a table of ratios from this one run. Before timing anything it
 // checks that the baseline reproduces the project's results bit for bit and
 // that Eigen finds the same curve points; it stops with status 1 if not.
@@ -20,6 +23,7 @@
 #include "cubic_bspline.h"
 #include "flat_spline.h"
 #include "ratio_reporter.h"
+#include "row_storage.h"
 
 namespace {
 
@@ -216,6 +220,45 @@ void Check_All(const Inputs& in) {
 
 // ------------------------------------------------------------ benchmarks
 
+// The storage a refinement result of `count` points must have, and nothing
+// else: each step builds a fresh row array, one heap block of two floats per
+// point, with the library's own builder, and then releases the previous one.
+class Result_Storage {
+ public:
+  Result_Storage() = default;
+  Result_Storage(const Result_Storage&) = delete;
+  Result_Storage& operator=(const Result_Storage&) = delete;
+  ~Result_Storage() { row_storage::Free_Rows(rows_, count_); }
+
+  void Replace(uint32_t count) {
+    row_storage::Rows fresh(2, count);
+    for (uint32_t i = 0; i < count; i++) {
+      float* row = fresh.Next();
+      row[0] = 0.0f;
+      row[1] = 0.0f;
+    }
+    float** built = fresh.Release();
+    row_storage::Free_Rows(rows_, count_);
+    rows_ = built;
+    count_ = count;
+  }
+
+ private:
+  float** rows_ = nullptr;
+  uint32_t count_ = 0;
+};
+
+// The storage floor of a workload whose result has `count` points.
+void Register_Storage_Floor(const char* name, uint32_t count) {
+  benchmark::RegisterBenchmark(name, [count](benchmark::State& state) {
+    Result_Storage storage;
+    for (auto _ : state) {
+      storage.Replace(count);
+      benchmark::ClobberMemory();
+    }
+  });
+}
+
 void Register_Start_Refine(const Inputs& in) {
   benchmark::RegisterBenchmark("start_refine/project", [&in](benchmark::State& state) {
     CubicBspline refined(2, true);
@@ -224,6 +267,9 @@ void Register_Start_Refine(const Inputs& in) {
       benchmark::ClobberMemory();
     }
   });
+  CubicBspline result(2, true);
+  in.start.RefineTolerance(result, kTolerance);
+  Register_Storage_Floor("start_refine/storage", result.N());
   benchmark::RegisterBenchmark("start_refine/baseline", [&in](benchmark::State& state) {
     const FlatSpline start(in.start);
     FlatSpline refined;
@@ -245,6 +291,11 @@ void Register_Drag_Frame(const Inputs& in) {
       benchmark::ClobberMemory();
     }
   });
+  CubicBspline moved = in.drag.polygon;
+  CubicBspline result(2, true);
+  std::vector<float> points;
+  Project_Frame(moved, in.drag, result, points);
+  Register_Storage_Floor("drag_frame/storage", result.N());
   benchmark::RegisterBenchmark("drag_frame/baseline", [&in](benchmark::State& state) {
     FlatSpline polygon(in.drag.polygon);
     FlatSpline refined;
@@ -322,33 +373,37 @@ void Register_Self_Refine(const Inputs& in) {
 
 struct Row {
   const char* workload;
-  const char* name;
+  const char* measured;  // benchmark names
   const char* anchor;
   const char* target;
 };
 
 const Row kRows[] = {
-    {"1 RefineTolerance of the 4 start points", "start_refine", "baseline", "<= 2.5"},
-    {"2 drag frame at 16384 points", "drag_frame", "baseline", "<= 3.0"},
-    {"3 EvaluatePoint x 1e6, 1024 points", "evaluate", "baseline", "<= 1.5"},
-    {"3 EvaluatePoint x 1e6, 1024 points", "evaluate", "eigen", "<= 0.4 (2.5x faster)"},
-    {"4 Within_Tolerance, 32768 flat points", "flatness", "baseline", "-"},
-    {"4 Refine of 16384 points into itself", "refine_self", "baseline", "-"},
+    {"1 RefineTolerance of the 4 start points", "start_refine/project", "start_refine/baseline",
+     "<= 2.5"},
+    {"  its storage alone (128 points)", "start_refine/storage", "start_refine/baseline", "-"},
+    {"2 drag frame at 16384 points", "drag_frame/project", "drag_frame/baseline", "<= 3.0"},
+    {"  its storage alone (32768 points)", "drag_frame/storage", "drag_frame/baseline", "-"},
+    {"3 EvaluatePoint x 1e6, 1024 points", "evaluate/project", "evaluate/baseline", "<= 1.5"},
+    {"3 EvaluatePoint x 1e6, 1024 points", "evaluate/project", "evaluate/eigen",
+     "<= 0.4 (Eigen 2.5x)"},
+    {"4 Within_Tolerance, 32768 flat points", "flatness/project", "flatness/baseline", "-"},
+    {"4 Refine of 16384 points into itself", "refine_self/project", "refine_self/baseline", "-"},
 };
 
 void Print_Ratio_Table(const RatioReporter& reporter) {
-  std::printf("\nRatios from this run (CPU time per iteration, project / anchor):\n\n");
-  std::printf("| %-40s | %-8s | %12s | %12s | %6s | %-20s |\n", "workload", "anchor", "project",
-              "anchor time", "ratio", "target");
-  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(10, '-').c_str(),
-              std::string(14, '-').c_str(), std::string(14, '-').c_str(), std::string(8, '-').c_str(),
-              std::string(22, '-').c_str());
+  std::printf("\nRatios from this run (CPU time per iteration, measured / anchor):\n\n");
+  std::printf("| %-38s | %-21s | %11s | %-21s | %11s | %6s | %-19s |\n", "workload", "measured", "time",
+              "anchor", "time", "ratio", "target");
+  std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(40, '-').c_str(), std::string(23, '-').c_str(),
+              std::string(13, '-').c_str(), std::string(23, '-').c_str(), std::string(13, '-').c_str(),
+              std::string(8, '-').c_str(), std::string(21, '-').c_str());
   for (const Row& row : kRows) {
-    const double project = reporter.Seconds(std::string(row.name) + "/project");
-    const double anchor = reporter.Seconds(std::string(row.name) + "/" + row.anchor);
-    if (project <= 0.0 || anchor <= 0.0) continue;  // filtered out of this run
-    std::printf("| %-40s | %-8s | %9.1f us | %9.1f us | %6.2f | %-20s |\n", row.workload, row.anchor,
-                project * 1e6, anchor * 1e6, project / anchor, row.target);
+    const double measured = reporter.Seconds(row.measured);
+    const double anchor = reporter.Seconds(row.anchor);
+    if (measured <= 0.0 || anchor <= 0.0) continue;  // filtered out of this run
+    std::printf("| %-38s | %-21s | %8.1f us | %-21s | %8.1f us | %6.2f | %-19s |\n", row.workload,
+                row.measured, measured * 1e6, row.anchor, anchor * 1e6, measured / anchor, row.target);
   }
 }
 
