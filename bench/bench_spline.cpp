@@ -220,9 +220,9 @@ void Check_All(const Inputs& in) {
 
 // ------------------------------------------------------------ benchmarks
 
-// The storage a refinement result of `count` points must have, and nothing
-// else: each step builds a fresh row array, one heap block of two floats per
-// point, with the library's own builder, and then releases the previous one.
+// The storage a refinement step to `count` points must build, and nothing
+// else: a fresh row array, one heap block of two floats per point, made with
+// the library's own builder, and then the release of the previous one.
 class Result_Storage {
  public:
   Result_Storage() = default;
@@ -248,12 +248,16 @@ class Result_Storage {
   uint32_t count_ = 0;
 };
 
-// The storage floor of a workload whose result has `count` points.
-void Register_Storage_Floor(const char* name, uint32_t count) {
-  benchmark::RegisterBenchmark(name, [count](benchmark::State& state) {
+// The storage floor of refining a closed polygon of `source` points to
+// `result` points: every subdivision step builds the doubled polygon and
+// releases the one before, the first step the previous result.
+void Register_Storage_Floor(const char* name, uint32_t source, uint32_t result) {
+  std::vector<uint32_t> steps;
+  for (uint32_t count = 2 * source; count <= result; count *= 2) steps.push_back(count);
+  benchmark::RegisterBenchmark(name, [steps](benchmark::State& state) {
     Result_Storage storage;
     for (auto _ : state) {
-      storage.Replace(count);
+      for (const uint32_t count : steps) storage.Replace(count);
       benchmark::ClobberMemory();
     }
   });
@@ -269,7 +273,7 @@ void Register_Start_Refine(const Inputs& in) {
   });
   CubicBspline result(2, true);
   in.start.RefineTolerance(result, kTolerance);
-  Register_Storage_Floor("start_refine/storage", result.N());
+  Register_Storage_Floor("start_refine/storage", in.start.N(), result.N());
   benchmark::RegisterBenchmark("start_refine/baseline", [&in](benchmark::State& state) {
     const FlatSpline start(in.start);
     FlatSpline refined;
@@ -295,7 +299,7 @@ void Register_Drag_Frame(const Inputs& in) {
   CubicBspline result(2, true);
   std::vector<float> points;
   Project_Frame(moved, in.drag, result, points);
-  Register_Storage_Floor("drag_frame/storage", result.N());
+  Register_Storage_Floor("drag_frame/storage", moved.N(), result.N());
   benchmark::RegisterBenchmark("drag_frame/baseline", [&in](benchmark::State& state) {
     FlatSpline polygon(in.drag.polygon);
     FlatSpline refined;
@@ -381,7 +385,7 @@ struct Row {
 const Row kRows[] = {
     {"1 RefineTolerance of the 4 start points", "start_refine/project", "start_refine/baseline",
      "<= 2.5"},
-    {"  its storage alone (128 points)", "start_refine/storage", "start_refine/baseline", "-"},
+    {"  its storage alone (8 .. 128 points)", "start_refine/storage", "start_refine/baseline", "-"},
     {"2 drag frame at 16384 points", "drag_frame/project", "drag_frame/baseline", "<= 3.0"},
     {"  its storage alone (32768 points)", "drag_frame/storage", "drag_frame/baseline", "-"},
     {"3 EvaluatePoint x 1e6, 1024 points", "evaluate/project", "evaluate/baseline", "<= 1.5"},
