@@ -2,9 +2,10 @@
 //   project  - CubicBspline, as the editor uses it;
 //   baseline - FlatSpline, the same arithmetic over contiguous reused buffers;
 //   eigen    - Eigen's Spline<float, 2, 3> (evaluation only);
-//   storage  - the allocations alone that the model's storage forces on a
-//              refinement result (one heap block per point and a row array),
-//              the floor under which no implementation of it can go,
+//   storage  - only the allocations that the model's storage needs for a
+//              refinement workload (a row array and one heap block per point
+//              for every subdivision step), the floor of any implementation
+//              that keeps that storage,
 // ending with a table of ratios from this one run. Before timing anything it
 // checks that the baseline reproduces the project's results bit for bit and
 // that Eigen finds the same curve points; it stops with status 1 if not.
