@@ -1,0 +1,424 @@
+// Coverage-guided fuzz target for the spline model (clang's libFuzzer).
+//
+// Input layout: four bytes that set the dimension (low three bits, modulo 5)
+// and the closed flag (bit 3) of four CubicBspline slots, then a sequence of
+// operations, each an opcode byte followed by its operands (see
+// Session::Step; make_seeds.py writes this layout). Every operation is
+// applied both to the library's CubicBspline and to a ReferencePolygon kept
+// beside it, and after every operation every slot is compared with its model:
+// dimension, closed flag, count and each stored point, bit for bit. Calls
+// that must fail are expected to throw exactly the model's message and to
+// leave the object and the caller's buffer untouched; calls that must not
+// fail may not throw. Any disagreement prints what differed and aborts, which
+// libFuzzer reports as a crash and saves as a reproducer.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cubic_bspline.h"
+#include "fuzz_input.h"
+#include "generic_exception.h"
+#include "reference_polygon.h"
+
+namespace {
+
+const char kIndexMessage[] = "CubicBspline::C - Index out of range";
+const char kSetMessage[] = "CubicBspline::Set_Control - Posn out of range";
+const char kDeleteMessage[] = "CubicBspline::Delete_Control - Posn out of range";
+const char kAppendMessage[] = "CubicBspline::Append_Control - Too many control points";
+const char kRefineMessage[] = "CubicBspline::Refine - Too many control points";
+const char kParameterMessage[] = "CubicBspline::EvaluatePoint - Parameter value out of range";
+
+// Output buffers get this many guard floats past the d the call may write.
+constexpr std::size_t kGuard = 4;
+constexpr uint32_t kSentinelBits = 0x7fa5a5a5u;  // a NaN no computation produces
+
+// What the current input is doing, for the failure report.
+int g_step = 0;
+const char* g_operation = "setup";
+
+[[noreturn]] void Fail(const char* what, const char* detail = "") {
+  std::fprintf(stderr, "spline fuzzer: %s %s\n  at operation %d (%s)\n", what, detail, g_step,
+               g_operation);
+  std::abort();
+}
+
+#define EXPECT(condition) \
+  do {                    \
+    if (!(condition)) Fail("expectation failed:", #condition); \
+  } while (0)
+
+uint32_t BitsOf(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Equal to the bit, except that any NaN matches any NaN.
+bool Same(float a, float b) {
+  return (std::isnan(a) && std::isnan(b)) || BitsOf(a) == BitsOf(b);
+}
+
+// A caller buffer of d floats followed by guard floats, all preset to the sentinel.
+class GuardedBuffer {
+ public:
+  explicit GuardedBuffer(uint16_t d) : d_(d), values_(d + kGuard) { Reset(); }
+  void Reset() {
+    float sentinel;
+    std::memcpy(&sentinel, &kSentinelBits, sizeof sentinel);
+    for (float& value : values_) value = sentinel;
+  }
+  float* data() { return values_.data(); }
+  float operator[](std::size_t i) const { return values_[i]; }
+  // True when entries from `first` on still hold the sentinel.
+  bool Untouched(std::size_t first = 0) const {
+    for (std::size_t i = first; i < values_.size(); i++) {
+      if (BitsOf(values_[i]) != kSentinelBits) return false;
+    }
+    return true;
+  }
+  bool GuardsIntact() const { return Untouched(d_); }
+
+ private:
+  uint16_t d_;
+  std::vector<float> values_;
+};
+
+// Runs `call`; returns the message of the GenericException it threw, or ""
+// when it returned normally.
+template <typename Call>
+std::string Thrown(Call call) {
+  try {
+    call();
+  } catch (GenericException* error) {
+    std::string message = error->message;
+    delete error;
+    if (message.empty()) Fail("a GenericException with an empty message");
+    return message;
+  }
+  return std::string();
+}
+
+void ExpectThrown(const std::string& thrown, bool should_throw, const char* message) {
+  if (should_throw && thrown != message) Fail("expected the error", message);
+  if (!should_throw && !thrown.empty()) Fail("unexpected error:", thrown.c_str());
+}
+
+struct Slot {
+  std::unique_ptr<CubicBspline> spline;
+  ReferencePolygon model;
+};
+
+class Session {
+ public:
+  explicit Session(FuzzInput& in) : in_(in) {
+    for (int s = 0; s < kSlots; s++) {
+      const uint8_t shape = in_.Byte();
+      const auto d = static_cast<uint16_t>((shape & 7) % 5);
+      const bool loop = (shape & 8) != 0;
+      slots_.push_back(Slot{std::make_unique<CubicBspline>(d, loop), ReferencePolygon(d, loop)});
+    }
+  }
+
+  // With SPLINE_FUZZ_TRACE set, each operation and the slots' counts after it
+  // are printed, to follow a reproducer step by step.
+  void Run() {
+    const bool trace = std::getenv("SPLINE_FUZZ_TRACE") != nullptr;
+    while (!in_.Done()) {
+      g_step++;
+      for (bool& named : named_) named = false;
+      Step();
+      for (int s = 0; s < kSlots; s++) Compare(slots_[s], named_[s]);
+      if (trace) Trace();
+    }
+  }
+
+ private:
+  static constexpr int kSlots = 4;
+
+  void Trace() const {
+    std::fprintf(stderr, "%4d %-22s", g_step, g_operation);
+    for (const Slot& slot : slots_) {
+      std::fprintf(stderr, " [d%u %s n%zu]", slot.model.D(), slot.model.Loop() ? "closed" : "open",
+                   slot.model.Count());
+    }
+    std::fprintf(stderr, "\n");
+  }
+
+  Slot& PickSlot() {
+    const int s = in_.Byte() % kSlots;
+    named_[s] = true;
+    return slots_[s];
+  }
+
+  std::vector<float> ReadPoint(uint16_t d) {
+    std::vector<float> point(d);
+    for (float& value : point) value = in_.Value();
+    return point;
+  }
+
+  // The library's polygon must be the model's, point for point. Every point
+  // of a slot the operation named (as source or target) is compared; a large
+  // slot it did not name is only sampled, as comparing tens of thousands of
+  // points after every operation would starve the fuzzer.
+  void Compare(const Slot& slot, bool named) {
+    const CubicBspline& spline = *slot.spline;
+    const ReferencePolygon& model = slot.model;
+    EXPECT(spline.D() == model.D());
+    EXPECT(spline.Loop() == model.Loop());
+    EXPECT(spline.N() == model.Count());
+    const std::size_t count = model.Count();
+    const std::size_t stride = named || count <= 256 ? 1 : count / 64;
+    GuardedBuffer out(model.D());
+    auto compare_point = [&](std::size_t i) {
+      out.Reset();
+      spline.C(static_cast<uint16_t>(i), out.data());
+      EXPECT(out.GuardsIntact());
+      for (uint16_t j = 0; j < model.D(); j++) EXPECT(Same(out[j], model.Point(i)[j]));
+    };
+    for (std::size_t i = 0; i < count; i += stride) compare_point(i);
+    if (count > 0) compare_point(count - 1);
+  }
+
+  void Step() {
+    switch (in_.Byte() % 15) {
+      case 0: return ConstructEmpty();
+      case 1: return ConstructFromParts();
+      case 2: return CopyConstruct();
+      case 3: return Assign();
+      case 4: return AppendRun();
+      case 5: return SetControl();
+      case 6: return DeleteControl();
+      case 7: return ReadControl();
+      case 8: return Evaluate(false);
+      case 9: return Evaluate(true);
+      case 10: return Refine();
+      case 11: return WithinTolerance();
+      case 12: return RefineTolerance();
+      case 13: return FreeControls();
+      default: return CopyControls();
+    }
+  }
+
+  void ConstructEmpty() {
+    g_operation = "construct empty";
+    Slot& slot = PickSlot();
+    const auto d = static_cast<uint16_t>(in_.Byte() % 5);
+    const bool loop = (in_.Byte() & 1) != 0;
+    slot.spline = std::make_unique<CubicBspline>(d, loop);
+    slot.model = ReferencePolygon(d, loop);
+  }
+
+  // Rows for `count` points, cycling through up to four decoded points: small
+  // polygons get distinct points, large ones (up to the count limit) a pattern.
+  struct Rows {
+    std::vector<std::vector<float>> pattern;
+    std::vector<float*> pointers;
+  };
+  Rows ReadRows(uint16_t d, std::size_t count) {
+    Rows rows;
+    const std::size_t distinct = count < 4 ? count : 1 + in_.Byte() % 4;
+    for (std::size_t k = 0; k < distinct; k++) rows.pattern.push_back(ReadPoint(d));
+    for (std::size_t i = 0; i < count; i++) rows.pointers.push_back(rows.pattern[i % distinct].data());
+    return rows;
+  }
+
+  std::size_t ReadCount() {
+    static const std::size_t kLarge[] = {32767, 32768, 32769, 32770, 65534, 65535, 1000};
+    const uint8_t kind = in_.Byte();
+    if (kind % 8 != 0) return kind % 9;
+    return kLarge[in_.Byte() % (sizeof kLarge / sizeof kLarge[0])];
+  }
+
+  void ConstructFromParts() {
+    g_operation = "construct from parts";
+    Slot& slot = PickSlot();
+    const auto d = static_cast<uint16_t>(in_.Byte() % 5);
+    const bool loop = (in_.Byte() & 1) != 0;
+    const std::size_t count = ReadCount();
+    Rows rows = ReadRows(d, count);
+    float** pointers = count == 0 ? nullptr : rows.pointers.data();
+    slot.spline = std::make_unique<CubicBspline>(d, static_cast<uint16_t>(count), pointers, loop);
+    slot.model = ReferencePolygon(d, loop);
+    for (float* row : rows.pointers) slot.model.Append(row);
+    // The polygon holds copies: the caller's rows may change afterwards.
+    for (auto& point : rows.pattern) {
+      for (float& value : point) value = -value + 1.0f;
+    }
+  }
+
+  void CopyConstruct() {
+    g_operation = "copy construct";
+    Slot& to = PickSlot();
+    const Slot& from = PickSlot();
+    auto copy = std::make_unique<CubicBspline>(*from.spline);
+    to.model = from.model;
+    to.spline = std::move(copy);
+  }
+
+  void Assign() {
+    g_operation = "assign";  // also self-assignment when both slots are the same
+    Slot& to = PickSlot();
+    const Slot& from = PickSlot();
+    *to.spline = *from.spline;
+    to.model = ReferencePolygon(from.model);
+  }
+
+  // Appends up to 32 points one by one, up to and past the count limit.
+  void AppendRun() {
+    g_operation = "append";
+    Slot& slot = PickSlot();
+    const int appends = 1 + in_.Byte() % 32;
+    std::vector<float> point = ReadPoint(slot.model.D());
+    for (int k = 0; k < appends; k++) {
+      const bool full = slot.model.Count() >= ReferencePolygon::kMaxPoints;
+      // The caller's buffer is copied, so it is reused for the next point.
+      ExpectThrown(Thrown([&] { slot.spline->Append_Control(point.data()); }), full, kAppendMessage);
+      if (!full) slot.model.Append(point.data());
+      for (float& value : point) value = value * 0.5f + static_cast<float>(k);
+    }
+  }
+
+  void SetControl() {
+    g_operation = "set control";
+    Slot& slot = PickSlot();
+    const uint16_t i = in_.Index(slot.model.Count());
+    const std::vector<float> point = ReadPoint(slot.model.D());
+    const bool bad = i >= slot.model.Count();
+    ExpectThrown(Thrown([&] { slot.spline->Set_Control(point.data(), i); }), bad, kSetMessage);
+    if (!bad) slot.model.Set(i, point.data());
+  }
+
+  void DeleteControl() {
+    g_operation = "delete control";
+    Slot& slot = PickSlot();
+    const uint16_t i = in_.Index(slot.model.Count());
+    const bool bad = i >= slot.model.Count();
+    ExpectThrown(Thrown([&] { slot.spline->Delete_Control(i); }), bad, kDeleteMessage);
+    if (!bad) slot.model.Erase(i);
+  }
+
+  void ReadControl() {
+    g_operation = "read control";
+    Slot& slot = PickSlot();
+    const uint16_t i = in_.Index(slot.model.Count());
+    const bool bad = i >= slot.model.Count();
+    GuardedBuffer out(slot.model.D());
+    ExpectThrown(Thrown([&] { slot.spline->C(i, out.data()); }), bad, kIndexMessage);
+    if (bad) {
+      EXPECT(out.Untouched());
+      return;
+    }
+    EXPECT(out.GuardsIntact());
+    for (uint16_t j = 0; j < slot.model.D(); j++) EXPECT(Same(out[j], slot.model.Point(i)[j]));
+  }
+
+  void Evaluate(bool derivative) {
+    g_operation = derivative ? "evaluate derivative" : "evaluate point";
+    Slot& slot = PickSlot();
+    const ReferencePolygon& model = slot.model;
+    const float t = in_.Parameter(model.Count());
+    const bool bad = !model.InDomain(t);
+    GuardedBuffer out(model.D());
+    const std::string thrown = Thrown([&] {
+      if (derivative) {
+        slot.spline->EvaluateDerivative(t, out.data());
+      } else {
+        slot.spline->EvaluatePoint(t, out.data());
+      }
+    });
+    ExpectThrown(thrown, bad, kParameterMessage);
+    if (bad) {
+      EXPECT(out.Untouched());
+      return;
+    }
+    EXPECT(out.GuardsIntact());
+    for (uint16_t j = 0; j < model.D(); j++) {
+      const ReferencePolygon::Expected expected = model.Evaluate(t, j, derivative);
+      if (!expected.finite_inputs) {
+        // An infinite or NaN coordinate cannot vanish from a weighted sum.
+        EXPECT(!std::isfinite(out[j]));
+      } else if (expected.moderate_inputs) {
+        char detail[160];
+        std::snprintf(detail, sizeof detail, "t=%.9g j=%u got %.9g expected %.17g +- %.3g",
+                      static_cast<double>(t), j, static_cast<double>(out[j]), expected.value,
+                      expected.bound);
+        if (!std::isfinite(out[j])) Fail("curve value not finite:", detail);
+        if (std::fabs(out[j] - expected.value) > expected.bound) Fail("curve value off:", detail);
+      }
+    }
+  }
+
+  void Refine() {
+    g_operation = "refine";  // into another slot or into itself
+    const Slot& from = PickSlot();
+    Slot& to = PickSlot();
+    const bool too_many = from.model.RefinedCount() > ReferencePolygon::kMaxPoints;
+    ExpectThrown(Thrown([&] { from.spline->Refine(*to.spline); }), too_many, kRefineMessage);
+    if (!too_many) to.model = from.model.Refined();
+  }
+
+  void WithinTolerance() {
+    g_operation = "within tolerance";
+    const Slot& slot = PickSlot();
+    const float tol = in_.Value();
+    bool flat = false;
+    ExpectThrown(Thrown([&] { flat = slot.spline->Within_Tolerance(tol); }), false, "");
+    EXPECT(flat == slot.model.Flat(tol));
+  }
+
+  void RefineTolerance() {
+    g_operation = "refine to tolerance";
+    const Slot& from = PickSlot();
+    Slot& to = PickSlot();
+    const float tol = in_.Value();
+    ExpectThrown(Thrown([&] { from.spline->RefineTolerance(*to.spline, tol); }), false, "");
+    to.model = from.model.RefinedToTolerance(tol);
+    EXPECT(to.model.Count() <= ReferencePolygon::kMaxPoints);
+  }
+
+  void FreeControls() {
+    g_operation = "free controls";
+    Slot& slot = PickSlot();
+    slot.spline->Free_Controls();
+    slot.model.Clear();
+  }
+
+  void CopyControls() {
+    g_operation = "copy controls";
+    Slot& slot = PickSlot();
+    const std::size_t count = slot.model.Count();
+    Rows rows = ReadRows(slot.model.D(), count);
+    slot.spline->Copy_Controls(count == 0 ? nullptr : rows.pointers.data());
+    slot.model.Clear();
+    for (float* row : rows.pointers) slot.model.Append(row);
+  }
+
+  FuzzInput& in_;
+  std::vector<Slot> slots_;
+  bool named_[kSlots] = {};  // slots the current operation picked
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  g_step = 0;
+  g_operation = "setup";
+  FuzzInput in(data, size);
+  try {
+    Session session(in);
+    session.Run();
+  } catch (GenericException* error) {
+    // Only the checks' own calls may throw, and those catch what they expect.
+    std::string message = error->message;
+    delete error;
+    Fail("uncaught GenericException:", message.c_str());
+  }
+  return 0;
+}
