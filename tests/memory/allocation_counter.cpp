@@ -1,0 +1,44 @@
+// Replaces the global allocation functions with ones that forward to malloc
+// and free and keep count. Only the plain and array forms are replaced; the
+// standard library's sized, nothrow and aligned forms that are not replaced
+// here either forward to these or are not used by the code under test.
+#include "allocation_counter.h"
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<std::size_t> g_blocks{0};
+std::atomic<std::size_t> g_bytes{0};
+std::atomic<std::size_t> g_calls{0};
+
+void* Allocate(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  g_blocks++;
+  g_calls++;
+  g_bytes += malloc_usable_size(block);
+  return block;
+}
+
+void Release(void* block) noexcept {
+  if (block == nullptr) return;
+  g_blocks--;
+  g_bytes -= malloc_usable_size(block);
+  std::free(block);
+}
+
+}  // namespace
+
+AllocationCounter::Usage AllocationCounter::Now() { return Usage{g_blocks, g_bytes, g_calls}; }
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete[](void* block) noexcept { Release(block); }
+void operator delete(void* block, std::size_t) noexcept { Release(block); }
+void operator delete[](void* block, std::size_t) noexcept { Release(block); }
