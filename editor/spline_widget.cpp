@@ -1,0 +1,202 @@
+#include "spline_widget.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// The curve is subdivided until every control point lies within this many
+// pixels of the line through its neighbours.
+const float kFlatness = 0.5f;
+// A press picks a point whose squared distance is strictly below this.
+const double kPickRadiusSquared = 100.0;
+// Circle markers are this many pixels across.
+const int kMarkerSize = 8;
+const int kCurveWidth = 4;
+const int kPolygonWidth = 1;
+
+// The pixel of a spline coordinate: floor, not rounding, so that a point
+// just left of a pixel boundary lands in the pixel to its left.
+int Pixel(int origin, float coordinate) {
+  return origin + static_cast<int>(std::floor(static_cast<double>(coordinate)));
+}
+
+// "%d" of any int, its sign and the terminating NUL.
+const int kNumberTextSize = std::numeric_limits<int>::digits10 + 3;
+
+}  // namespace
+
+SplineWidget::SplineWidget(int x, int y, int w, int h, const char* label,
+                           CubicBspline* edited)
+    : Fl_Widget(x, y, w, h, label),
+      spline(edited),
+      refined(2, true),
+      refine_pending(true),
+      show_numbers(true),
+      show_polygon(true),
+      selected(-1) {
+  fl_font(FL_HELVETICA, 12);
+}
+
+SplineWidget::~SplineWidget() {}
+
+void SplineWidget::Set_Spline(CubicBspline* edited) {
+  spline = edited;
+  refine_pending = true;
+  redraw();
+}
+
+void SplineWidget::draw() {
+  fl_color(FL_WHITE);
+  fl_rectf(x(), y(), w(), h());
+  fl_push_clip(x(), y(), w(), h());
+  if (spline) {
+    int count = spline->N();
+    // Fewer than four points make no curve, and are not refined.
+    if (count >= 4) Draw_Curve();
+    Draw_Controls(count);
+  }
+  fl_pop_clip();
+}
+
+// Rebuilds `refined` if an edit made it stale, then strokes it one segment
+// per integer parameter step.
+void SplineWidget::Draw_Curve() {
+  if (refine_pending) {
+    spline->RefineTolerance(refined, kFlatness);
+    refine_pending = false;
+  }
+  int count = refined.N();
+  fl_color(FL_BLACK);
+  fl_line_style(FL_SOLID, kCurveWidth);
+
+  float point[2][2];  // the previous and the next point, by turns
+  refined.EvaluatePoint(0.0f, point[0]);
+  // An open spline is defined only below t = count - 3; each segment ends
+  // just short of the next integer parameter so that the last one stays inside.
+  int segments = refined.Loop() ? count : count - 3;
+  for (int i = 1; i <= segments; i++) {
+    const float* from = point[(i - 1) % 2];
+    float* to = point[i % 2];
+    refined.EvaluatePoint(static_cast<float>(i) - 0.001f, to);
+    fl_line(Pixel(x(), from[0]), Pixel(y(), from[1]), Pixel(x(), to[0]), Pixel(y(), to[1]));
+  }
+}
+
+// Circles, numbers and polygon edges of the first `count` control points.
+void SplineWidget::Draw_Controls(int count) {
+  fl_line_style(FL_SOLID, kPolygonWidth);
+  fl_color(FL_RED);
+  const int half = kMarkerSize / 2;
+  int previous_x = 0;
+  int previous_y = 0;
+  for (int i = 0; i < count; i++) {
+    float p[2];
+    spline->C(static_cast<uint16_t>(i), p);
+    int px = Pixel(x(), p[0]);
+    int py = Pixel(y(), p[1]);
+    fl_arc(px - half, py - half, kMarkerSize, kMarkerSize, 0.0, 360.0);
+    if (show_numbers) {
+      char text[kNumberTextSize];
+      snprintf(text, sizeof text, "%d", i);
+      fl_draw(text, px - half, py - half);
+    }
+    // No edge closes the polygon, even on a closed spline.
+    if (show_polygon && i > 0) fl_line(previous_x, previous_y, px, py);
+    previous_x = px;
+    previous_y = py;
+  }
+}
+
+int SplineWidget::handle(int event) {
+  switch (event) {
+    case FL_PUSH:
+      // Every button picks; a press away from all points drops the selection.
+      selected = Nearest_Control(Fl::event_x(), Fl::event_y());
+      return 1;  // 1 also makes this widget receive the drag and release
+    case FL_RELEASE:
+      selected = -1;
+      return 1;
+    case FL_DRAG:
+      if (selected < 0) return Fl_Widget::handle(event);
+      Drag_Selected_To(Fl::event_x(), Fl::event_y());
+      return 1;
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+      return 1;  // accepting the focus brings the keyboard events here
+    case FL_KEYBOARD:
+      return Key_Command(Fl::event_key());
+    default:
+      return Fl_Widget::handle(event);
+  }
+}
+
+int SplineWidget::Nearest_Control(int x, int y) {
+  if (!spline) return -1;
+  double best = kPickRadiusSquared;
+  int found = -1;
+  int count = spline->N();
+  for (int i = 0; i < count; i++) {
+    float p[2];
+    spline->C(static_cast<uint16_t>(i), p);
+    double dx = static_cast<double>(p[0]) - x;
+    double dy = static_cast<double>(p[1]) - y;
+    double distance2 = dx * dx + dy * dy;
+    // Strictly less: a later point at the same distance does not win.
+    if (distance2 < best) {
+      best = distance2;
+      found = i;
+    }
+  }
+  return found;
+}
+
+// Window, widget and spline coordinates coincide (the widget covers the
+// window from its origin), so the pointer position is stored as it is, also
+// outside the window.
+void SplineWidget::Drag_Selected_To(int x, int y) {
+  float p[2] = {static_cast<float>(x), static_cast<float>(y)};
+  spline->Set_Control(p, static_cast<uint16_t>(selected));
+  refine_pending = true;
+  redraw();
+}
+
+// Letter keys arrive as their lower-case codes whatever Shift and Caps Lock
+// say, so 'R' acts as 'r'.
+int SplineWidget::Key_Command(int key) {
+  switch (key) {
+    case 'r':
+      Subdivide();
+      return 1;
+    case 'p':
+      show_polygon = !show_polygon;
+      redraw();
+      return 1;
+    case 'l':
+      show_numbers = !show_numbers;
+      redraw();
+      return 1;
+    case 'q':
+      exit(0);
+    default:
+      return 0;
+  }
+}
+
+// One subdivision step of the edited polygon in place. A step that would take
+// the count past what a spline can hold (a closed polygon of 32768 points or
+// more) is refused: the polygon, the picture and the selection stay as they are.
+void SplineWidget::Subdivide() {
+  if (!spline) return;
+  int count = spline->N();
+  int subdivided = spline->Loop() ? 2 * count : 2 * count - 3;
+  if (subdivided > CubicBspline::kMaxControls) return;
+  spline->Refine(*spline);
+  refine_pending = true;
+  redraw();
+}

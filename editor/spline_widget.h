@@ -1,0 +1,57 @@
+// The widget that shows one two-dimensional CubicBspline and lets the user
+// edit it with the mouse and the keyboard.
+//
+// On a white canvas it draws the curve in black (4 pixels wide), each control
+// point as a red circle 8 pixels across with its index number above-left of
+// it, and the control polygon in red, without the edge from the last point
+// back to the first. Spline coordinates are pixels from the widget's top-left
+// corner, y downward, and a point is drawn at the floor of its coordinates.
+//
+// Mouse: a press less than 10 pixels from a control point picks the nearest
+// one, dragging puts it under the pointer, releasing drops it. Keys: 'r'
+// subdivides the control polygon once (the curve stays, the points double),
+// 'p' shows or hides the polygon, 'l' shows or hides the numbers, 'q' ends the
+// program with status 0. Every other key is left to the toolkit.
+//
+// The handler never draws: an edit sets `refine_pending` and asks for a
+// redraw, and the next draw rebuilds the refined copy it strokes.
+#ifndef EDITOR_SPLINE_WIDGET_H
+#define EDITOR_SPLINE_WIDGET_H
+
+#include <FL/Fl_Widget.H>
+
+#include "cubic_bspline.h"
+
+class SplineWidget : public Fl_Widget {
+ public:
+  // `edited` is not owned and may be null (the widget then shows only white).
+  // Also selects the font of the numbers, Helvetica 12, which nothing else in
+  // the program changes; the toolkit's display must be open already.
+  SplineWidget(int x, int y, int w, int h, const char* label, CubicBspline* edited);
+  virtual ~SplineWidget();
+
+  void draw() override;
+  int handle(int event) override;
+
+  // Shows and edits another spline from now on; the previous one is untouched.
+  void Set_Spline(CubicBspline* edited);
+  // The index of the control point nearest to (x, y) among those strictly
+  // less than 10 pixels away, the lowest index on a tie; -1 when there is none.
+  int Nearest_Control(int x, int y);
+
+ private:
+  void Draw_Curve();
+  void Draw_Controls(int count);
+  void Drag_Selected_To(int x, int y);
+  int Key_Command(int key);
+  void Subdivide();
+
+  CubicBspline* spline;  // the edited spline, owned by the caller
+  CubicBspline refined;  // `spline` subdivided until flat; only the curve is drawn from it
+  bool refine_pending;   // `refined` is stale: rebuild it before the next curve
+  bool show_numbers;
+  bool show_polygon;
+  int selected;          // index of the point being dragged, -1 for none
+};
+
+#endif
