@@ -1,0 +1,446 @@
+#!/usr/bin/python3
+"""End-to-end tests of the editor: the real program in a private Xvfb, driven
+by real XTEST mouse and key events, judged from screenshots of its window.
+
+usage: editor_e2e_test.py PATH_TO_EDITOR [unittest arguments, e.g. a TestCase name]
+
+Each TestCase class has its own X server; each test starts the editor anew
+unless the class only looks at the start picture. Every session must leave
+stdout and stderr empty.
+"""
+
+import os
+import sys
+import unittest
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import editor_picture as ep  # noqa: E402
+from xharness import App, XServer  # noqa: E402
+
+EDITOR = None  # set from the command line
+TITLE = "B-spline"
+
+
+class EditorTestCase(unittest.TestCase):
+    """One X server per class; start_editor() gives a fresh program at its start picture."""
+
+    server = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer()
+        cls.server.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def start_editor(self):
+        app = App(self.server, [EDITOR], TITLE)
+        app.start()
+        self.addCleanup(app.close)
+        self.addCleanup(self.assert_silent, app)
+        app.focus()
+        self.start_picture = app.wait_stable()
+        return app
+
+    def assert_silent(self, app):
+        self.assertEqual(app.output(), ("", ""), "the editor printed something")
+
+    # ---- helpers shared by the tests ----
+
+    def drag_point(self, app, points):
+        """Drags a control point from points[0] through the others; returns the last picture.
+
+        Each move must redraw the picture: it is awaited before the next
+        event goes out, so that every move is handled as a drag.
+        """
+        picture = app.wait_stable()
+        app.move(*points[0])
+        app.press()
+        for point in points[1:]:
+            app.move(*point)
+            picture = app.wait_change(picture)
+        app.release()
+        return picture
+
+    def hide_polygon_and_numbers(self, app):
+        """Presses 'p' and 'l' and returns the picture of circles and curve alone."""
+        app.key("p", "l")
+        return app.wait_until(ep.numbers_hidden, what="the picture without numbers")
+
+    def assert_markers_at(self, picture, points, template_point):
+        """The red pixels are exactly circle outlines around `points`.
+
+        Call it with polygon and numbers hidden. The circle around
+        template_point, which must stand clear of the others, is checked to be
+        an 8-pixel outline with a white centre; all markers must look like it.
+        """
+        template = ep.ring_template(picture, template_point)
+        expected = ep.rings_at(picture.shape, template, points)
+        red = ep.colour_mask(picture, ep.RED)
+        extra = np.argwhere(red & ~expected)[:, ::-1]
+        missing = np.argwhere(expected & ~red)[:, ::-1]
+        self.assertEqual(len(extra), 0, "red pixels where no marker belongs (x, y): %s" % extra[:10])
+        self.assertEqual(len(missing), 0, "marker pixels not drawn (x, y): %s" % missing[:10])
+
+    def assert_curve_of(self, picture, points):
+        """The black pixels are the 4-pixel stroke of the closed curve of `points`."""
+        strays, farthest = ep.stray_curve_pixels(picture, points)
+        self.assertGreater(ep.colour_mask(picture, ep.BLACK).sum(), 0, "no curve drawn")
+        self.assertEqual(len(strays), 0, "black pixels up to %.2f px off the curve, at %s"
+                         % (farthest, strays[:10]))
+        missing = ep.uncovered_curve_samples(picture, points)
+        self.assertEqual(missing, [], "curve points with no stroke near them")
+
+    def assert_same_curve(self, before, after):
+        """Both pictures show the same curve, to within one pixel.
+
+        Where red or text is drawn in either picture the black under it is not
+        known, so those pixels are left out.
+        """
+        red = (ep.colour_mask(before, ep.RED) | ep.colour_mask(after, ep.RED)
+               | ep.text_mask(before) | ep.text_mask(after))
+        red = _dilate(red, 1)
+        for a, b, name in ((before, after, "lost"), (after, before, "new")):
+            black_a = ep.colour_mask(a, ep.BLACK) & ~red
+            near_b = _dilate(ep.colour_mask(b, ep.BLACK), 1)
+            moved = np.argwhere(black_a & ~near_b)[:, ::-1]
+            self.assertEqual(len(moved), 0, "%s curve pixels (x, y): %s" % (name, moved[:10]))
+
+
+def _dilate(mask, radius):
+    grown = mask.copy()
+    for dy in range(-radius, radius + 1):
+        for dx in range(-radius, radius + 1):
+            grown |= np.roll(np.roll(mask, dy, axis=0), dx, axis=1)
+    return grown
+
+
+class WindowTest(EditorTestCase):
+    def test_title_and_client_size(self):
+        app = self.start_editor()  # finds the window by its exact title
+        self.assertEqual(app.window_title(), TITLE)
+        self.assertEqual((app.width, app.height), (800, 600))
+        # The widget covers the whole client area: the border pixels are canvas.
+        picture = self.start_picture
+        for edge in (picture[0], picture[-1], picture[:, 0], picture[:, -1]):
+            self.assertTrue(np.all(edge == 255), "a border pixel of the window is not white")
+
+
+class StartPictureTest(EditorTestCase):
+    """The picture the editor shows at start, looked at in several ways."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.app = App(cls.server, [EDITOR], TITLE)
+        try:
+            cls.app.start()
+            cls.app.focus()
+            cls.picture = cls.app.wait_stable()
+        except BaseException:
+            cls.app.close()
+            super().tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.close()
+        super().tearDownClass()
+
+    def test_prints_nothing(self):
+        self.assertTrue(self.app.alive())
+        self.assert_silent(self.app)
+
+    def test_white_canvas_and_exact_colours(self):
+        strays = ep.foreign_colours(self.picture)
+        self.assertEqual(len(strays), 0, "pixels of unexpected colours at (y, x) %s" % strays[:10])
+        self.assertGreater(ep.colour_mask(self.picture, ep.WHITE).mean(), 0.9)
+
+    def test_curve_lies_where_the_spline_puts_it(self):
+        self.assert_curve_of(self.picture, ep.START_POINTS)
+
+    def test_curve_is_four_pixels_wide(self):
+        runs = ep.stroke_runs(self.picture, ep.START_POINTS)
+        self.assertGreater(len(runs), 20, "too few straight stretches found to measure")
+        # Where two segments meet at a slight angle a run may be a pixel short or long.
+        self.assertEqual(np.median(runs), ep.CURVE_WIDTH, "stroke widths: %s" % runs)
+        self.assertTrue(set(runs) <= {ep.CURVE_WIDTH - 1, ep.CURVE_WIDTH, ep.CURVE_WIDTH + 1},
+                        "stroke widths: %s" % runs)
+
+    def test_circle_outline_around_each_point(self):
+        red = ep.colour_mask(self.picture, ep.RED)
+        edges = list(zip(ep.START_POINTS, ep.START_POINTS[1:]))
+        for index, point in enumerate(ep.START_POINTS):
+            with self.subTest(point=index):
+                left, top, right, bottom = ep.marker_box(point)
+                box = red[top:bottom + 1, left:right + 1]
+                self.assertEqual(ep.ink_box(box), (0, 0, 7, 7),
+                                 "the circle does not span columns %d..%d and rows %d..%d"
+                                 % (left, right, top, bottom))
+                # Inside the ring (the edges from the centre may split it) all is white.
+                inside = ep.interior(box)
+                self.assertGreater(inside.sum(), 8, "no hollow centre")
+                centre = self.picture[top:bottom + 1, left:right + 1][inside]
+                self.assertTrue(np.all(centre == 255), "the circle is filled")
+                # Next to the box only the edges and the number above are red.
+                frame = np.zeros_like(red)
+                frame[top - 1:bottom + 2, left - 1:right + 2] = True
+                frame[top:bottom + 1, left:right + 1] = False
+                text_left, text_top, text_right, text_bottom = ep.number_box(point, index)
+                frame[text_top:text_bottom + 1, text_left:text_right + 1] = False
+                ys, xs = np.nonzero(frame & red)
+                xy = np.stack([xs, ys], axis=1).astype(float)
+                on_edge = np.zeros(len(xy), dtype=bool)
+                for a, b in edges:
+                    on_edge |= ep.distance_to_segment(xy, ep.pixel(a), ep.pixel(b)) <= 1.0
+                self.assertEqual(len(xy[~on_edge]), 0, "red next to the circle: %s" % xy[~on_edge])
+
+    def test_numbers_above_left_of_points(self):
+        text = ep.text_mask(self.picture)
+        expected = np.zeros_like(text)
+        for index, point in enumerate(ep.START_POINTS):
+            left, top, right, bottom = ep.number_box(point, index)
+            with self.subTest(number=index):
+                self.assertGreater(text[top:bottom + 1, left:right + 1].sum(), 5,
+                                   "no anti-aliased red text above-left of the point")
+            expected[top:bottom + 1, left:right + 1] = True
+        self.assertFalse((text & ~expected).any(), "text drawn away from the points")
+
+    def test_three_edges_and_no_closing_edge(self):
+        points = ep.START_POINTS
+        for a, b in zip(points, points[1:]):
+            with self.subTest(edge=(a, b)):
+                self.assertEqual(ep.gaps_along(self.picture, a, b), [], "the edge has gaps")
+        # From point 3 back to point 0 nothing red, except where the edge 1-2 crosses.
+        crossing = (400.0, 300.0)
+        drawn = [s for s in ep.red_along(self.picture, points[-1], points[0], margin=6)
+                 if np.hypot(s[0] - crossing[0], s[1] - crossing[1]) > 4]
+        self.assertEqual(drawn, [], "a closing edge 3-0 is drawn")
+
+    def test_red_only_on_circles_edges_and_numbers(self):
+        red = ep.colour_mask(self.picture, ep.RED)
+        allowed = np.zeros_like(red)
+        for index, point in enumerate(ep.START_POINTS):
+            left, top, right, bottom = ep.marker_box(point)
+            allowed[top:bottom + 1, left:right + 1] = True
+            left, top, right, bottom = ep.number_box(point, index)
+            allowed[top:bottom + 1, left:right + 1] = True
+        ys, xs = np.nonzero(red & ~allowed)
+        xy = np.stack([xs, ys], axis=1).astype(float)
+        near_edge = np.zeros(len(xy), dtype=bool)
+        for a, b in zip(ep.START_POINTS, ep.START_POINTS[1:]):
+            near_edge |= ep.distance_to_segment(xy, ep.pixel(a), ep.pixel(b)) <= 1.0
+        self.assertEqual(len(xy[~near_edge]), 0, "stray red pixels (x, y): %s" % xy[~near_edge][:10])
+
+
+class ToggleKeyTest(EditorTestCase):
+    def test_p_hides_the_polygon_and_p_again_restores_it(self):
+        app = self.start_editor()
+        app.key("p")
+        hidden = app.wait_change(self.start_picture)
+        # Only circles and numbers are red now, and the circles have white centres.
+        red = ep.colour_mask(hidden, ep.RED)
+        for index, point in enumerate(ep.START_POINTS):
+            ep.ring_template(hidden, point, isolated=False)
+            left, top, right, bottom = ep.marker_box(point)
+            red[top:bottom + 1, left:right + 1] = False
+            left, top, right, bottom = ep.number_box(point, index)
+            red[top:bottom + 1, left:right + 1] = False
+        self.assertFalse(red.any(), "polygon edges still drawn")
+        self.assertFalse(ep.numbers_hidden(hidden))
+        self.assert_same_curve(self.start_picture, hidden)
+        app.key("p")
+        shown = app.wait_change(hidden)
+        self.assertTrue(np.array_equal(shown, self.start_picture), "'p' twice changed the picture")
+
+    def test_numbers_are_helvetica_12_above_left_of_points(self):
+        app = self.start_editor()
+        app.key("p")  # the edges run through some of the numbers
+        picture = app.wait_change(self.start_picture)
+        font = ep.helvetica_file()
+        not_white = ~ep.colour_mask(picture, ep.WHITE)
+        for index, point in enumerate(ep.START_POINTS):
+            with self.subTest(number=index):
+                left, top, right, bottom = ep.number_box(point, index)
+                ink = np.zeros_like(not_white)
+                ink[top:bottom + 1, left:right + 1] = not_white[top:bottom + 1, left:right + 1]
+                self.assertEqual(ep.ink_box(ink), ep.expected_number_ink(point, index, font))
+
+    def test_l_hides_the_numbers_and_l_again_restores_them(self):
+        app = self.start_editor()
+        app.key("l")
+        hidden = app.wait_change(self.start_picture)
+        self.assertTrue(ep.numbers_hidden(hidden), "numbers still drawn")
+        # Circles and edges are unchanged: the only red that went is the text's.
+        red_before = ep.colour_mask(self.start_picture, ep.RED)
+        red_after = ep.colour_mask(hidden, ep.RED)
+        self.assertFalse((red_after & ~red_before).any())
+        text_area = np.zeros_like(red_before)
+        for index, point in enumerate(ep.START_POINTS):
+            left, top, right, bottom = ep.number_box(point, index)
+            text_area[top:bottom + 1, left:right + 1] = True
+        self.assertFalse((red_before & ~red_after & ~text_area).any(), "more than the numbers went")
+        app.key("l")
+        shown = app.wait_change(hidden)
+        self.assertTrue(np.array_equal(shown, self.start_picture), "'l' twice changed the picture")
+
+    def test_other_keys_change_nothing(self):
+        app = self.start_editor()
+        app.key("a", "z", "1", "space", "Return", "Up", "F1", "shift+x")
+        after = app.barrier("l", ep.numbers_hidden)
+        self.assertTrue(app.alive())
+        self.assertTrue(np.array_equal(after, self.start_picture), "another key changed the picture")
+
+
+class SubdivideKeyTest(EditorTestCase):
+    def test_r_doubles_the_points_and_the_curve_stays(self):
+        app = self.start_editor()
+        expected = ep.START_POINTS
+        picture = self.start_picture
+        for key in ("r", "shift+r"):  # Shift does not change the key
+            with self.subTest(key=key):
+                app.key(key)
+                after = app.wait_change(picture)
+                expected = ep.subdivide_closed(expected)
+                self.assert_same_curve(self.start_picture, after)
+                self.assert_curve_of(after, ep.START_POINTS)
+                picture = after
+        bare = self.hide_polygon_and_numbers(app)
+        self.assertEqual(len(expected), 16)
+        self.assert_markers_at(bare, expected, template_point=expected[1])
+
+    def test_points_are_drawn_at_the_floor_of_their_coordinates(self):
+        app = self.start_editor()
+        # Point 1 to (203, 453): after 'r' the first new point is the midpoint
+        # (201.5, 301.5), drawn at (201, 301) where rounding would give (202, 302).
+        points = list(ep.START_POINTS)
+        points[1] = (203.0, 453.0)
+        moved = self.drag_point(app, [(200, 450), (203, 453)])
+        app.key("r")
+        app.wait_change(moved)
+        expected = ep.subdivide_closed(points)
+        self.assertEqual(expected[0], (201.5, 301.5))
+        bare = self.hide_polygon_and_numbers(app)
+        self.assert_markers_at(bare, expected, template_point=expected[3])
+
+    def test_r_stops_short_of_the_point_limit_and_the_program_lives_on(self):
+        app = self.start_editor()
+        # 13 presses give 4 * 2^13 = 32768 points; a 14th would need 65536,
+        # one more than a spline can hold, and must change nothing.
+        app.key(*["r"] * 13)
+        limit = app.barrier("l", ep.numbers_hidden, timeout=120)
+        self.assertFalse(np.array_equal(limit, self.start_picture))
+        for presses in (1, 2):
+            with self.subTest(extra_presses=presses):
+                app.key(*["r"] * presses)
+                again = app.barrier("l", ep.numbers_hidden, timeout=120)
+                self.assertTrue(np.array_equal(again, limit), "'r' past the limit changed the picture")
+        self.assertTrue(app.alive())
+        # Still live: pull one point of the dense polygon far off the curve. Its two
+        # edges and a spike of the curve (two thirds of the way) appear outside the band.
+        pulled = self.drag_point(app, [(400, 300), (400, 450), (400, 560)])
+        spike = (slice(380, 440), slice(390, 411))
+        self.assertTrue(ep.colour_mask(pulled, ep.BLACK)[spike].any(), "the curve did not follow")
+        self.assertTrue(ep.colour_mask(pulled, ep.RED)[spike].any(), "no polygon edges to the point")
+        app.key("p")
+        no_polygon = app.wait_change(pulled, timeout=120)
+        self.assertFalse(ep.colour_mask(no_polygon, ep.RED)[spike].any(), "'p' left the edges")
+        self.assertTrue(ep.colour_mask(no_polygon, ep.BLACK)[spike].any(), "'p' took the curve")
+        app.key("p")
+        self.assertTrue(np.array_equal(app.wait_change(no_polygon, timeout=120), pulled))
+
+
+class MouseTest(EditorTestCase):
+    def test_drag_moves_the_point_under_the_pointer_and_the_curve_follows(self):
+        app = self.start_editor()
+        moved = self.drag_point(app, [(603, 454), (620, 470), (650, 500)])  # 5 px from point 3
+        points = ep.START_POINTS[:3] + [(650.0, 500.0)]
+        self.assert_curve_of(moved, points)
+        strays, _ = ep.stray_curve_pixels(moved, ep.START_POINTS)
+        self.assertGreater(len(strays), 100, "the curve did not change")
+        self.assertEqual(ep.gaps_along(moved, points[2], points[3]), [],
+                         "the edge 2-3 does not reach the new position")
+        self.assert_markers_at(self.hide_polygon_and_numbers(app), points, template_point=points[0])
+
+    def test_first_drag_event_puts_the_point_exactly_under_the_pointer(self):
+        app = self.start_editor()
+        self.drag_point(app, [(607, 450), (608, 451)])  # 7 px right of point 3, then one pixel on
+        points = ep.START_POINTS[:3] + [(608.0, 451.0)]
+        self.assert_markers_at(self.hide_polygon_and_numbers(app), points, template_point=points[0])
+
+    def test_pick_reaches_strictly_less_than_10_pixels(self):
+        point3 = ep.START_POINTS[3]
+        target = (500, 520)
+        cases = [((9, 0), True), ((7, 7), True), ((0, -9), True),  # 7,7 is 9.9 px
+                 ((10, 0), False), ((-6, -8), False), ((0, 10), False)]  # all exactly 10 px
+        for offset, picks in cases:
+            with self.subTest(offset=offset, picks=picks):
+                app = self.start_editor()
+                press = (point3[0] + offset[0], point3[1] + offset[1])
+                path = [press, (press[0] - 20, press[1] + 20), target]
+                if picks:
+                    self.drag_point(app, path)
+                    points = ep.START_POINTS[:3] + [target]
+                    self.assert_markers_at(self.hide_polygon_and_numbers(app), points,
+                                           template_point=points[0])
+                else:
+                    app.drag(path)
+                    after = app.barrier("l", ep.numbers_hidden)
+                    self.assertTrue(np.array_equal(after, self.start_picture), "a point moved")
+                app.close()  # one editor at a time: windows are found by their title
+
+    def test_equal_distances_pick_the_lower_index(self):
+        app = self.start_editor()
+        self.drag_point(app, [(200, 450), (300, 300)])  # point 1
+        self.drag_point(app, [(200, 150), (310, 300)])  # point 0
+        self.drag_point(app, [(305, 300), (305, 200)])  # 5 px from both
+        points = [(305.0, 200.0), (300.0, 300.0)] + ep.START_POINTS[2:]
+        self.assert_markers_at(self.hide_polygon_and_numbers(app), points, template_point=points[2])
+
+    def test_drag_past_the_window_edge_gives_negative_coordinates(self):
+        app = self.start_editor()
+        # The window's left edge is at screen x = app.left: window x = -app.left
+        # is screen x = 0, as far left as the pointer goes.
+        outside = (-app.left, 40)
+        self.assertLess(outside[0], 0, "the window sits at the screen's left edge")
+        moved = self.drag_point(app, [(200, 150), (100, 100), outside])
+        points = [(float(outside[0]), 40.0)] + ep.START_POINTS[1:]
+        self.assert_curve_of(moved, points)
+        self.assert_markers_at(self.hide_polygon_and_numbers(app), points, template_point=points[2])
+
+    def test_press_on_empty_space_then_drag_changes_nothing(self):
+        app = self.start_editor()
+        app.drag([(400, 100), (200, 150), (600, 450)])  # passes over points while held
+        after = app.barrier("l", ep.numbers_hidden)
+        self.assertTrue(np.array_equal(after, self.start_picture), "a point moved")
+
+
+class ExitTest(EditorTestCase):
+    def test_q_ends_with_status_0_after_editing(self):
+        app = self.start_editor()
+        self.drag_point(app, [(200, 150), (250, 120)])
+        app.key("r", "p", "l")
+        app.wait_change(self.start_picture)
+        app.key("q")
+        self.assertEqual(app.wait_exit(), 0)
+
+    def test_escape_closes_the_window_with_status_0(self):
+        app = self.start_editor()
+        app.key("Escape")
+        self.assertEqual(app.wait_exit(), 0)
+
+
+def main():
+    global EDITOR
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    EDITOR = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,318 @@
+#!/usr/bin/python3
+"""What the editor should show, computed independently, and checks of screenshots against it.
+
+The expected geometry is computed here in double precision from the control
+points alone: the closed uniform cubic B-spline and its subdivision rule,
+written from the mathematics, not from the editor's code. A spline point
+(x, y) is drawn at pixel (floor(x), floor(y)) of the window's client area.
+
+Pictures are RGB uint8 arrays (height, width, 3) as xharness returns them.
+"""
+
+import subprocess
+
+import numpy as np
+from PIL import Image, ImageDraw, ImageFont
+
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+RED = (255, 0, 0)
+
+START_POINTS = [(200.0, 150.0), (200.0, 450.0), (600.0, 150.0), (600.0, 450.0)]
+
+CURVE_WIDTH = 4
+MARKER_SIZE = 8
+NUMBER_FONT_SIZE = 12
+FLATNESS = 0.5
+
+
+# ---- the spline, in double precision ------------------------------------
+
+def closed_curve(points, per_segment=400):
+    """Dense samples of the closed uniform cubic B-spline of `points`, shape (k, 2)."""
+    p = np.asarray(points, dtype=float)
+    n = len(p)
+    u = np.arange(per_segment, dtype=float) / per_segment
+    # The four uniform cubic B-spline basis functions on one segment.
+    basis = np.stack([(1 - u) ** 3,
+                      3 * u ** 3 - 6 * u ** 2 + 4,
+                      -3 * u ** 3 + 3 * u ** 2 + 3 * u + 1,
+                      u ** 3]) / 6.0
+    segments = [sum(basis[k][:, None] * p[(i + k) % n] for k in range(4)) for i in range(n)]
+    return np.concatenate(segments)
+
+
+def subdivide_closed(points):
+    """One step of cubic B-spline subdivision of a closed polygon: 2n points.
+
+    Point 2s is the midpoint of edge s, point 2s + 1 the new position
+    (P[s] + 6 P[s+1] + P[s+2]) / 8 of vertex s + 1.
+    """
+    p = [np.asarray(q, dtype=float) for q in points]
+    n = len(p)
+    result = []
+    for s in range(n):
+        a, b, e = p[s], p[(s + 1) % n], p[(s + 2) % n]
+        result.append(tuple((a + b) / 2))
+        result.append(tuple((a + 6 * b + e) / 8))
+    return result
+
+
+def pixel(point):
+    """The pixel a spline point is drawn at: floor, not rounding."""
+    return int(np.floor(point[0])), int(np.floor(point[1]))
+
+
+# ---- colours -------------------------------------------------------------
+
+def colour_mask(picture, rgb):
+    return np.all(picture == np.array(rgb, dtype=np.uint8), axis=2)
+
+
+def text_mask(picture):
+    """Anti-aliased text pixels: blends of red into white, neither pure red nor white."""
+    r = picture[..., 0].astype(int)
+    g = picture[..., 1].astype(int)
+    b = picture[..., 2].astype(int)
+    return (r == 255) & (g == b) & (g > 0) & (g < 255)
+
+
+def numbers_hidden(picture):
+    return not text_mask(picture).any()
+
+
+def foreign_colours(picture):
+    """The pixels that are none of white, black, pure red or red-on-white text."""
+    known = (colour_mask(picture, WHITE) | colour_mask(picture, BLACK)
+             | colour_mask(picture, RED) | text_mask(picture))
+    return np.argwhere(~known)
+
+
+# ---- the curve ------------------------------------------------------------
+
+def _nearest_distances(from_points, to_points, chunk=400):
+    """For each of from_points, the distance to the nearest of to_points."""
+    result = np.empty(len(from_points))
+    for start in range(0, len(from_points), chunk):
+        block = from_points[start:start + chunk]
+        d2 = ((block[:, None, :] - to_points[None, :, :]) ** 2).sum(axis=2)
+        result[start:start + chunk] = np.sqrt(d2.min(axis=1))
+    return result
+
+
+# How far a curve pixel's centre may lie from the true curve: half the
+# stroke width, plus up to one pixel in x and in y lost to the floor of each
+# vertex, plus the chord's deviation from the curve (the flatness tolerance).
+CURVE_REACH = CURVE_WIDTH / 2 + np.sqrt(2) + FLATNESS
+
+
+def stray_curve_pixels(picture, points):
+    """Black pixels farther from the curve of `points` than the stroke can reach.
+
+    Returns (their (x, y) positions, the largest distance found).
+    """
+    black = np.argwhere(colour_mask(picture, BLACK))[:, ::-1].astype(float)  # (x, y)
+    if len(black) == 0:
+        return black, 0.0
+    distances = _nearest_distances(black + 0.5, closed_curve(points))
+    return black[distances > CURVE_REACH], float(distances.max())
+
+
+def uncovered_curve_samples(picture, points, reach=2.5):
+    """Curve samples inside the picture with no black pixel centre within `reach`.
+
+    Pure red pixels count as cover too: circles and edges are drawn over the curve.
+    """
+    height, width = picture.shape[:2]
+    inked = colour_mask(picture, BLACK) | colour_mask(picture, RED)
+    samples = closed_curve(points, per_segment=200)
+    offsets = np.arange(-3, 4)
+    missing = []
+    for x, y in samples:
+        if not (3 <= x < width - 3 and 3 <= y < height - 3):
+            continue
+        cols = int(np.floor(x)) + offsets
+        rows = int(np.floor(y)) + offsets
+        window = inked[np.ix_(rows, cols)]
+        ys, xs = np.nonzero(window)
+        centres = np.stack([cols[xs] + 0.5, rows[ys] + 0.5], axis=1)
+        if len(centres) == 0 or np.hypot(*(centres - (x, y)).T).min() > reach:
+            missing.append((x, y))
+    return missing
+
+
+def stroke_runs(picture, points):
+    """Stroke widths across the curve where it runs nearly horizontally or vertically.
+
+    For each such sample the length of the run of black pixels through it,
+    counted across the curve (down a column for a horizontal stretch, along a
+    row for a vertical one).
+    """
+    black = colour_mask(picture, BLACK)
+    samples = closed_curve(points, per_segment=400)
+    tangents = np.roll(samples, -1, axis=0) - np.roll(samples, 1, axis=0)
+    runs = []
+    for (x, y), (dx, dy) in zip(samples, tangents):
+        if abs(dy) < 0.05 * abs(dx):
+            line, at = black[:, int(np.floor(x))], int(np.floor(y))
+        elif abs(dx) < 0.05 * abs(dy):
+            line, at = black[int(np.floor(y)), :], int(np.floor(x))
+        else:
+            continue
+        runs.append(_run_length(line, at))
+    return runs
+
+
+def _run_length(line, at):
+    """Length of the run of True in `line` that contains or is next to index `at`."""
+    hits = [i for i in range(at - 3, at + 4) if 0 <= i < len(line) and line[i]]
+    if not hits:
+        return 0
+    low = high = hits[0]
+    while low > 0 and line[low - 1]:
+        low -= 1
+    while high < len(line) - 1 and line[high + 1]:
+        high += 1
+    return high - low + 1
+
+
+# ---- circles ----------------------------------------------------------------
+
+def marker_box(point):
+    """(left, top, right, bottom), inclusive, of the circle drawn around a point."""
+    x, y = pixel(point)
+    half = MARKER_SIZE // 2
+    return x - half, y - half, x + half - 1, y + half - 1
+
+
+def ring_template(picture, point, isolated=True):
+    """The pure-red pattern of the circle around `point`, checked to be a circle outline.
+
+    Call it where no other red crosses the marker box; `isolated` also
+    requires that nothing red lies right next to it. Returns a
+    (MARKER_SIZE, MARKER_SIZE) bool array; raises AssertionError with the
+    reason when the pattern is not an unfilled circle.
+    """
+    left, top, right, bottom = marker_box(point)
+    red = colour_mask(picture, RED)
+    around = red[top - 2:bottom + 3, left - 2:right + 3]
+    ring = red[top:bottom + 1, left:right + 1]
+    if isolated and around.sum() != ring.sum():
+        raise AssertionError("red pixels next to the circle box at %s" % (point,))
+    ys, xs = np.nonzero(ring)
+    if len(xs) == 0 or (xs.min(), xs.max(), ys.min(), ys.max()) != (0, MARKER_SIZE - 1, 0, MARKER_SIZE - 1):
+        raise AssertionError("the circle at %s does not span exactly %dx%d pixels from (%d, %d)"
+                             % (point, MARKER_SIZE, MARKER_SIZE, left, top))
+    if not (np.array_equal(ring, ring[::-1, :]) and np.array_equal(ring, ring[:, ::-1])
+            and np.array_equal(ring, ring.T)):
+        raise AssertionError("the circle at %s is not symmetric:\n%s" % (point, ring.astype(int)))
+    if ring[0, 0] or ring[0, -1] or ring[-1, 0] or ring[-1, -1]:
+        raise AssertionError("the marker at %s has square corners" % (point,))
+    inside = interior(ring)
+    box = picture[top:bottom + 1, left:right + 1]
+    if not inside.any() or not np.all(box[inside] == 255):
+        raise AssertionError("the circle at %s is not an outline with a white centre" % (point,))
+    return ring
+
+
+def interior(ring):
+    """The cells of a box not reachable from its border without crossing the ring."""
+    outside = np.zeros_like(ring)
+    outside[0, :] = ~ring[0, :]
+    outside[-1, :] = ~ring[-1, :]
+    outside[:, 0] |= ~ring[:, 0]
+    outside[:, -1] |= ~ring[:, -1]
+    while True:
+        grown = outside.copy()
+        grown[1:, :] |= outside[:-1, :]
+        grown[:-1, :] |= outside[1:, :]
+        grown[:, 1:] |= outside[:, :-1]
+        grown[:, :-1] |= outside[:, 1:]
+        grown &= ~ring
+        if np.array_equal(grown, outside):
+            return ~ring & ~outside
+        outside = grown
+
+
+def rings_at(shape, template, points):
+    """The red mask of `template` stamped around each point, clipped to the picture."""
+    height, width = shape[:2]
+    mask = np.zeros((height, width), dtype=bool)
+    for point in points:
+        left, top, _, _ = marker_box(point)
+        for dy, dx in np.argwhere(template):
+            x, y = left + dx, top + dy
+            if 0 <= x < width and 0 <= y < height:
+                mask[y, x] = True
+    return mask
+
+
+# ---- polygon edges ----------------------------------------------------------
+
+def segment_samples(a, b, margin):
+    """Points every half pixel along a -> b (pixel positions), `margin` pixels from each end."""
+    a = np.asarray(pixel(a), dtype=float)
+    b = np.asarray(pixel(b), dtype=float)
+    length = np.hypot(*(b - a))
+    steps = np.arange(margin, length - margin, 0.5)
+    return [tuple(a + (b - a) * s / length) for s in steps]
+
+
+def gaps_along(picture, a, b, margin=5):
+    """The samples along the edge a -> b that have no pure red pixel within a pixel."""
+    red = colour_mask(picture, RED)
+    return [s for s in segment_samples(a, b, margin) if not _near(red, s)]
+
+
+def red_along(picture, a, b, margin=5):
+    """The samples along a -> b that do have a pure red pixel within a pixel."""
+    red = colour_mask(picture, RED)
+    return [s for s in segment_samples(a, b, margin) if _near(red, s)]
+
+
+def _near(mask, point, radius=1):
+    x, y = int(round(point[0])), int(round(point[1]))
+    return mask[max(0, y - radius):y + radius + 1, max(0, x - radius):x + radius + 1].any()
+
+
+def distance_to_segment(xy, a, b):
+    """Distances of pixel positions xy (k, 2) to the segment a -> b."""
+    a = np.asarray(a, dtype=float)
+    b = np.asarray(b, dtype=float)
+    ab = b - a
+    t = np.clip(((xy - a) @ ab) / max(ab @ ab, 1e-12), 0, 1)
+    return np.hypot(*(xy - (a + t[:, None] * ab)).T)
+
+
+# ---- numbers ------------------------------------------------------------------
+
+def number_box(point, index):
+    """Generous (left, top, right, bottom) of where the number of a point may be drawn."""
+    x, y = pixel(point)
+    left, baseline = x - MARKER_SIZE // 2, y - MARKER_SIZE // 2
+    # Digits end on the baseline; the circle's top row is the baseline row.
+    return left - 2, baseline - 2 * NUMBER_FONT_SIZE, left + NUMBER_FONT_SIZE * len(str(index)), baseline - 1
+
+
+def helvetica_file():
+    """The font file that fontconfig gives for Helvetica, as the toolkit's text uses it."""
+    return subprocess.run(["fc-match", "-f", "%{file}", "Helvetica"], capture_output=True,
+                          check=True, timeout=30).stdout.decode()
+
+
+def expected_number_ink(point, index, font_file):
+    """(left, top, right, bottom) of the ink of the number drawn with its left end 4
+    pixels left of the point and its baseline 4 pixels above it, in Helvetica 12."""
+    x, y = pixel(point)
+    font = ImageFont.truetype(font_file, NUMBER_FONT_SIZE)
+    canvas = Image.new("L", (x + 64, y + 64), 0)
+    ImageDraw.Draw(canvas).text((x - MARKER_SIZE // 2, y - MARKER_SIZE // 2), str(index),
+                                font=font, fill=255, anchor="ls")
+    return ink_box(np.asarray(canvas) > 0)
+
+
+def ink_box(mask):
+    ys, xs = np.nonzero(mask)
+    if len(xs) == 0:
+        return None
+    return int(xs.min()), int(ys.min()), int(xs.max()), int(ys.max())
