@@ -26,6 +26,18 @@ int Pixel(int origin, float coordinate) {
   return origin + static_cast<int>(std::floor(static_cast<double>(coordinate)));
 }
 
+// The parameter at which segment i - 1 of a refined spline of `count` points
+// is drawn to: just short of i, so that an open spline's last segment stays
+// inside its domain, t < count - 3. From 2^15 on, i - 0.001 rounds back up to
+// i in float; the last segment of an open spline that long ends at the
+// largest float below count - 3 instead, rather than fail to evaluate.
+float Segment_End(int i, int count, bool loop) {
+  const float t = static_cast<float>(i) - 0.001f;
+  const float open_end = static_cast<float>(count - 3);
+  if (!loop && t >= open_end) return std::nextafter(open_end, 0.0f);
+  return t;
+}
+
 // "%d" of any int, its sign and the terminating NUL.
 const int kNumberTextSize = std::numeric_limits<int>::digits10 + 3;
 
@@ -77,13 +89,13 @@ void SplineWidget::Draw_Curve() {
 
   float point[2][2];  // the previous and the next point, by turns
   refined.EvaluatePoint(0.0f, point[0]);
-  // An open spline is defined only below t = count - 3; each segment ends
-  // just short of the next integer parameter so that the last one stays inside.
+  // One segment per unit of the parameter: the whole period of a closed
+  // spline, the domain [0, count - 3) of an open one.
   int segments = refined.Loop() ? count : count - 3;
   for (int i = 1; i <= segments; i++) {
     const float* from = point[(i - 1) % 2];
     float* to = point[i % 2];
-    refined.EvaluatePoint(static_cast<float>(i) - 0.001f, to);
+    refined.EvaluatePoint(Segment_End(i, count, refined.Loop()), to);
     fl_line(Pixel(x(), from[0]), Pixel(y(), from[1]), Pixel(x(), to[0]), Pixel(y(), to[1]));
   }
 }
