@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""CPU time of one drag frame of the real editor, and of the X server drawing it.
+
+usage: frame_cost.py PATH_TO_EDITOR [--frames N] [--presses 0,10,12]
+
+For each number of presses of 'r', with the control point numbers shown and
+then hidden ('l'), the editor runs in a private Xvfb. A control point is
+picked and dragged about 300 pixels away; then the pointer moves back and
+forth between two positions near there, one position per frame. After each
+move the script waits until neither the editor nor the X server uses any more
+CPU, so every move is one complete frame: handled, refined, drawn and
+rendered. The CPU time of both processes (/proc/PID/schedstat, nanoseconds)
+over all frames, divided by their number, is the cost of a frame.
+
+The same moves with no button held, which the editor receives but does not
+redraw for, give the cost of the input alone (xdotool's events and their
+delivery); it is shown for comparison and not subtracted.
+"""
+
+import argparse
+import os
+import sys
+import time
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from xharness import App, XServer  # noqa: E402
+
+TITLE = "B-spline"
+START_POINTS = [(200.0, 150.0), (200.0, 450.0), (600.0, 150.0), (600.0, 450.0)]
+DRAG_DISTANCE = 300  # pixels, as in the model benchmark's drag frame
+QUIET = 0.06  # seconds without CPU use that count as idle
+POLL = 0.004  # seconds between two looks at the CPU counters
+
+
+def subdivided(points, presses):
+    """The closed control polygon after `presses` subdivisions ('r')."""
+    p = np.array(points, dtype=np.float64)
+    for _ in range(presses):
+        following = np.roll(p, -1, axis=0)
+        after_next = np.roll(p, -2, axis=0)
+        refined = np.empty((2 * len(p), 2))
+        refined[0::2] = (p + following) / 2
+        refined[1::2] = (p + 6 * following + after_next) / 8
+        p = refined
+    return p
+
+
+def cpu_ns(pid):
+    """CPU time the process has used so far, in nanoseconds."""
+    with open("/proc/%d/schedstat" % pid) as stat:
+        return int(stat.read().split()[0])
+
+
+def wait_idle(pids, timeout=300.0):
+    """Waits until none of the processes has used CPU for QUIET seconds."""
+    deadline = time.monotonic() + timeout
+    last = [cpu_ns(pid) for pid in pids]
+    since = time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(POLL)
+        now = [cpu_ns(pid) for pid in pids]
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= QUIET:
+            return
+    raise RuntimeError("the editor and the X server did not come to rest")
+
+
+def cpu_per_move(app, pids, positions, frames):
+    """Mean CPU time (ms) per move of each process, moving through positions in turn."""
+    before = [cpu_ns(pid) for pid in pids]
+    for k in range(frames):
+        app.move(*positions[k % len(positions)])
+        wait_idle(pids)
+    after = [cpu_ns(pid) for pid in pids]
+    return [(b - a) / frames / 1e6 for a, b in zip(before, after)]
+
+
+def measure(editor, presses, numbers_shown, frames):
+    """(editor ms, X server ms) per drag frame, and the same per input-only move."""
+    with XServer() as server, App(server, [editor], title=TITLE) as app:
+        pids = [app.proc.pid, server.proc.pid]
+        app.focus()
+        wait_idle(pids)
+        for _ in range(presses):
+            app.key("r")
+            wait_idle(pids)
+        if not numbers_shown:
+            app.key("l")
+            wait_idle(pids)
+
+        polygon = subdivided(START_POINTS, presses)
+        x, y = (int(round(c)) for c in polygon[len(polygon) // 3])
+        away = [(x + DRAG_DISTANCE, y), (x + DRAG_DISTANCE, y + 10)]
+
+        # Input alone: the same moves with no button held redraw nothing.
+        app.move(x, y)
+        wait_idle(pids)
+        input_only = cpu_per_move(app, pids, away, frames)
+
+        app.move(x, y)
+        app.press(1)
+        wait_idle(pids)
+        app.move(*away[1])  # the first jump, untimed
+        wait_idle(pids)
+        frame = cpu_per_move(app, pids, away, frames)
+        app.release(1)
+        app.key("q")
+        app.wait_exit()
+        return frame, input_only
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("editor")
+    parser.add_argument("--frames", type=int, default=20)
+    parser.add_argument("--presses", default="0,10,12")
+    args = parser.parse_args()
+
+    print("| presses of 'r' | points | numbers | editor ms/frame | X server ms/frame "
+          "| editor / X server | input alone: editor, X server ms |")
+    print("|---|---|---|---|---|---|---|")
+    for presses in (int(p) for p in args.presses.split(",")):
+        for shown in (True, False):
+            frame, input_only = measure(args.editor, presses, shown, args.frames)
+            print("| %d | %d | %s | %.2f | %.2f | %.2f | %.2f, %.2f |" % (
+                presses, 4 << presses, "shown" if shown else "hidden", frame[0], frame[1],
+                frame[0] / frame[1], input_only[0], input_only[1]), flush=True)
+
+
+if __name__ == "__main__":
+    main()
