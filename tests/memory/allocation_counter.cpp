@@ -15,8 +15,14 @@ namespace {
 std::atomic<std::size_t> g_blocks{0};
 std::atomic<std::size_t> g_bytes{0};
 std::atomic<std::size_t> g_calls{0};
+std::atomic<std::size_t> g_fail_countdown{0};  // 0: no failure armed
+std::atomic<bool> g_failure_thrown{false};
 
 void* Allocate(std::size_t size) {
+  if (g_fail_countdown > 0 && --g_fail_countdown == 0) {
+    g_failure_thrown = true;
+    throw std::bad_alloc();
+  }
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
   g_blocks++;
@@ -35,6 +41,13 @@ void Release(void* block) noexcept {
 }  // namespace
 
 AllocationCounter::Usage AllocationCounter::Now() { return Usage{g_blocks, g_bytes, g_calls}; }
+
+void AllocationCounter::Fail_Allocation(std::size_t n) {
+  g_failure_thrown = false;
+  g_fail_countdown = n;
+}
+
+bool AllocationCounter::Failure_Thrown() { return g_failure_thrown; }
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }

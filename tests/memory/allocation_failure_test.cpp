@@ -1,0 +1,150 @@
+// Running out of memory: every allocation an operation makes is made to fail
+// in turn. std::bad_alloc must come out of the operation, nothing may leak,
+// and the splines must be left as they were (new storage is built before the
+// old is released).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <new>
+#include <ostream>
+#include <vector>
+
+#include "allocation_counter.h"
+#include "cubic_bspline.h"
+
+namespace {
+
+CubicBspline Polygon(uint16_t d, bool loop, const std::vector<std::vector<float>>& points) {
+  CubicBspline spline(d, loop);
+  for (const std::vector<float>& point : points) spline.Append_Control(point.data());
+  return spline;
+}
+
+// Same dimension, closed flag and points, bit for bit.
+::testing::AssertionResult Same(const CubicBspline& actual, const CubicBspline& expected) {
+  if (actual.D() != expected.D() || actual.Loop() != expected.Loop() || actual.N() != expected.N()) {
+    return ::testing::AssertionFailure()
+           << "d " << actual.D() << " loop " << actual.Loop() << " n " << actual.N() << ", expected d "
+           << expected.D() << " loop " << expected.Loop() << " n " << expected.N();
+  }
+  std::vector<float> a(actual.D()), e(expected.D());
+  for (uint16_t i = 0; i < actual.N(); i++) {
+    actual.C(i, a.data());
+    expected.C(i, e.data());
+    if (std::memcmp(a.data(), e.data(), a.size() * sizeof(float)) != 0) {
+      return ::testing::AssertionFailure() << "point " << i << " differs";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct Operation {
+  const char* name;
+  // Acts on `target`, reading `source`; both are fresh for every attempt.
+  std::function<void(CubicBspline& target, const CubicBspline& source)> run;
+};
+
+void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.name; }
+
+const float kPoint[3] = {7, 8, 9};
+
+const Operation kOperations[] = {
+    {"append", [](CubicBspline& target, const CubicBspline&) { target.Append_Control(kPoint); }},
+    {"assign", [](CubicBspline& target, const CubicBspline& source) { target = source; }},
+    {"copy_controls",
+     [](CubicBspline& target, const CubicBspline&) {
+       std::vector<float> row(target.D(), 1.5f);
+       std::vector<float*> rows(target.N(), row.data());
+       target.Copy_Controls(rows.data());
+     }},
+    {"refine_into_another", [](CubicBspline& target, const CubicBspline& source) { source.Refine(target); }},
+    {"refine_into_itself", [](CubicBspline& target, const CubicBspline&) { target.Refine(target); }},
+    {"copy_construct",
+     [](CubicBspline&, const CubicBspline& source) { CubicBspline copy(source); }},
+    {"construct_from_parts",
+     [](CubicBspline&, const CubicBspline&) {
+       float a[2] = {1, 2}, b[2] = {3, 4};
+       float* rows[3] = {a, b, a};
+       CubicBspline made(2, 3, rows, false);
+     }},
+};
+
+class AllocationFailureTest : public testing::TestWithParam<Operation> {};
+
+TEST_P(AllocationFailureTest, EachFailingAllocationLeavesEverythingAsItWas) {
+  const Operation& operation = GetParam();
+  const CubicBspline source =
+      Polygon(2, true, {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {50, 150}});
+  const CubicBspline target_before = Polygon(3, false, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+
+  int failures = 0;
+  for (std::size_t n = 1;; n++) {
+    CubicBspline target = target_before;
+    const AllocationCounter::Usage before = AllocationCounter::Now();
+    bool threw = false;
+    AllocationCounter::Fail_Allocation(n);
+    try {
+      operation.run(target, source);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    const bool injected = AllocationCounter::Failure_Thrown();
+    AllocationCounter::Fail_Allocation(0);
+    if (!injected) {
+      EXPECT_FALSE(threw);
+      break;  // the operation made fewer than n allocations: all have been failed
+    }
+    failures++;
+    ASSERT_TRUE(threw) << "allocation " << n << " failed but no std::bad_alloc came out";
+    EXPECT_EQ(AllocationCounter::Now().blocks, before.blocks) << "allocation " << n << " failed";
+    EXPECT_TRUE(Same(target, target_before)) << "allocation " << n << " failed";
+  }
+  EXPECT_GT(failures, 0) << "the operation allocated nothing: the test proves nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, AllocationFailureTest, testing::ValuesIn(kOperations),
+                         [](const testing::TestParamInfo<Operation>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// RefineTolerance replaces its target step by step, so a failure in a later
+// step cannot leave the target as it was; what it can keep is a polygon that
+// still describes the source's curve: the source itself refined a whole
+// number of times, no partial step, and nothing leaked.
+TEST(AllocationFailureTest, RefineToleranceLeavesAWholeRefinementAndLeaksNothing) {
+  const CubicBspline source = Polygon(2, true, {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+  const CubicBspline target_before = Polygon(3, false, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  std::vector<CubicBspline> steps;  // the source refined 1, 2, 3, ... times
+  steps.push_back(source);
+  for (int k = 0; k < 6; k++) {
+    steps.push_back(CubicBspline(2, true));
+    steps[steps.size() - 2].Refine(steps.back());
+  }
+
+  int failures = 0;
+  for (std::size_t n = 1;; n++) {
+    CubicBspline target = target_before;
+    const AllocationCounter::Usage before = AllocationCounter::Now();
+    bool threw = false;
+    AllocationCounter::Fail_Allocation(n);
+    try {
+      source.RefineTolerance(target, 0.5f);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    const bool injected = AllocationCounter::Failure_Thrown();
+    AllocationCounter::Fail_Allocation(0);
+    if (!injected) break;
+    failures++;
+    ASSERT_TRUE(threw) << "allocation " << n;
+    bool whole = Same(target, target_before);
+    for (const CubicBspline& step : steps) whole = whole || Same(target, step);
+    EXPECT_TRUE(whole) << "allocation " << n << " left a polygon of " << target.N() << " points";
+    const std::size_t held = before.blocks - (target_before.N() + 1) + (target.N() + 1);
+    EXPECT_EQ(AllocationCounter::Now().blocks, held) << "allocation " << n;
+  }
+  EXPECT_GT(failures, 4);  // four subdivision steps, each with many allocations
+}
+
+}  // namespace
