@@ -2,10 +2,6 @@
 //   project  - CubicBspline, as the editor uses it;
 //   baseline - FlatSpline, the same arithmetic over contiguous reused buffers;
 //   eigen    - Eigen's Spline<float, 2, 3> (evaluation only);
-//   storage  - only the allocations that the model's storage needs for a
-//              refinement workload (a row array and one heap block per point
-//              for every subdivision step), the floor of any implementation
-//              that keeps that storage,
 // ending with a table of ratios from this one run. Before timing anything it
 // checks that the baseline reproduces the project's results bit for bit and
 // that Eigen finds the same curve points; it stops with status 1 if not.
@@ -24,7 +20,6 @@
 #include "cubic_bspline.h"
 #include "flat_spline.h"
 #include "ratio_reporter.h"
-#include "row_storage.h"
 
 namespace {
 
@@ -221,49 +216,6 @@ void Check_All(const Inputs& in) {
 
 // ------------------------------------------------------------ benchmarks
 
-// The storage a refinement step to `count` points must build, and nothing
-// else: a fresh row array, one heap block of two floats per point, made with
-// the library's own builder, and then the release of the previous one.
-class Result_Storage {
- public:
-  Result_Storage() = default;
-  Result_Storage(const Result_Storage&) = delete;
-  Result_Storage& operator=(const Result_Storage&) = delete;
-  ~Result_Storage() { row_storage::Free_Rows(rows_, count_); }
-
-  void Replace(uint32_t count) {
-    row_storage::Rows fresh(2, count);
-    for (uint32_t i = 0; i < count; i++) {
-      float* row = fresh.Next();
-      row[0] = 0.0f;
-      row[1] = 0.0f;
-    }
-    float** built = fresh.Release();
-    row_storage::Free_Rows(rows_, count_);
-    rows_ = built;
-    count_ = count;
-  }
-
- private:
-  float** rows_ = nullptr;
-  uint32_t count_ = 0;
-};
-
-// The storage floor of refining a closed polygon of `source` points to
-// `result` points: every subdivision step builds the doubled polygon and
-// releases the one before, the first step the previous result.
-void Register_Storage_Floor(const char* name, uint32_t source, uint32_t result) {
-  std::vector<uint32_t> steps;
-  for (uint32_t count = 2 * source; count <= result; count *= 2) steps.push_back(count);
-  benchmark::RegisterBenchmark(name, [steps](benchmark::State& state) {
-    Result_Storage storage;
-    for (auto _ : state) {
-      for (const uint32_t count : steps) storage.Replace(count);
-      benchmark::ClobberMemory();
-    }
-  });
-}
-
 void Register_Start_Refine(const Inputs& in) {
   benchmark::RegisterBenchmark("start_refine/project", [&in](benchmark::State& state) {
     CubicBspline refined(2, true);
@@ -272,9 +224,6 @@ void Register_Start_Refine(const Inputs& in) {
       benchmark::ClobberMemory();
     }
   });
-  CubicBspline result(2, true);
-  in.start.RefineTolerance(result, kTolerance);
-  Register_Storage_Floor("start_refine/storage", in.start.N(), result.N());
   benchmark::RegisterBenchmark("start_refine/baseline", [&in](benchmark::State& state) {
     const FlatSpline start(in.start);
     FlatSpline refined;
@@ -296,11 +245,6 @@ void Register_Drag_Frame(const Inputs& in) {
       benchmark::ClobberMemory();
     }
   });
-  CubicBspline moved = in.drag.polygon;
-  CubicBspline result(2, true);
-  std::vector<float> points;
-  Project_Frame(moved, in.drag, result, points);
-  Register_Storage_Floor("drag_frame/storage", moved.N(), result.N());
   benchmark::RegisterBenchmark("drag_frame/baseline", [&in](benchmark::State& state) {
     FlatSpline polygon(in.drag.polygon);
     FlatSpline refined;
@@ -386,9 +330,7 @@ struct Row {
 const Row kRows[] = {
     {"1 RefineTolerance of the 4 start points", "start_refine/project", "start_refine/baseline",
      "<= 2.5"},
-    {"  its storage alone (8 .. 128 points)", "start_refine/storage", "start_refine/baseline", "-"},
     {"2 drag frame at 16384 points", "drag_frame/project", "drag_frame/baseline", "<= 3.0"},
-    {"  its storage alone (32768 points)", "drag_frame/storage", "drag_frame/baseline", "-"},
     {"3 EvaluatePoint x 1e6, 1024 points", "evaluate/project", "evaluate/baseline", "<= 1.5"},
     {"3 EvaluatePoint x 1e6, 1024 points", "evaluate/project", "evaluate/eigen",
      "<= 0.4 (Eigen 2.5x)"},

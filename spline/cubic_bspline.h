@@ -100,6 +100,10 @@ class CubicBspline {
   int32_t Segment_Of(float t) const;
   // out = (w[0] P[i] + w[1] P[i+1] + w[2] P[i+2] + w[3] P[i+3]) / 6, indices wrapped.
   void Blend(int32_t i, const float w[4], float* out) const;
+  // Makes this spline the polygon of `count` points of `dimension` floats
+  // stored one after another at `points`. Rows of the same shape are
+  // overwritten in place; otherwise new rows are built before the old go.
+  void Take_Points(const float* points, uint16_t count, uint16_t dimension, bool closed);
 
   uint16_t d;     // coordinates per point
   uint16_t n;     // number of points

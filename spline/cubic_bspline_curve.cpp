@@ -4,6 +4,10 @@
 // a float, and sums accumulate in the order written. The library is built
 // with -ffp-contract=off so that no multiply-add is fused behind our back;
 // results are then bit-for-bit reproducible on any IEEE-754 machine.
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "cubic_bspline.h"
 #include "row_storage.h"
 
@@ -60,23 +64,56 @@ void Weighted_Sum(const float* const p[4], const float w[4], uint16_t d, float* 
 // as (k + 1) % count for 0 <= k < count, without a division in the loops.
 int32_t Wrapped_Next(int32_t k, int32_t count) { return k + 1 == count ? 0 : k + 1; }
 
-// Builds the m rows of one subdivision step of the count rows c into rows.
+// The number of points one subdivision step makes of `count`: 2 count when
+// closed, 2 count - 3 when open, and none of an open polygon of fewer than 2.
+int32_t Subdivided_Count(int32_t count, bool loop) {
+  if (loop) return 2 * count;
+  return count < 2 ? 0 : 2 * count - 3;
+}
+
+// The curve operations read polygons in two forms: the spline's own rows,
+// and RefineTolerance's scratch, one flat array with a point every `stride`
+// floats. P[i] is point i in either.
+struct Row_Points {
+  const float* const* rows;
+  const float* operator[](int32_t i) const { return rows[i]; }
+};
+
+struct Flat_Points {
+  const float* data;
+  size_t stride;
+  const float* operator[](int32_t i) const { return data + static_cast<size_t>(i) * stride; }
+};
+
+// Hands out the points of a flat array in index order, as row_storage::Rows
+// hands out new rows.
+class Flat_Builder {
+ public:
+  Flat_Builder(float* data, size_t stride) : data_(data), stride_(stride) {}
+  float* Next() { return data_ + stride_ * next_++; }
+
+ private:
+  float* data_;
+  size_t stride_;
+  size_t next_ = 0;
+};
+
+// Builds the m points of one subdivision step of the count points P into out.
 // New point 2s is the midpoint of edge P[s]P[s+1]; new point 2s + 1 is P[s+1]
 // moved to (P[s] + 6 P[s+1] + P[s+2]) / 8. Indices wrap on a closed polygon;
-// on an open one the rows that would need a wrap are never built.
-template <int kDimension>
-void Subdivide(const float* const* c, int32_t count, int32_t m, uint16_t d,
-               row_storage::Rows& rows) {
+// on an open one the points that would need a wrap are never built.
+template <int kDimension, class Points, class Builder>
+void Subdivide(const Points& P, int32_t count, int32_t m, uint16_t d, Builder& out) {
   const int dimension = Dimension<kDimension>(d);
   for (int32_t s = 0; 2 * s < m; s++) {  // s < count throughout
     const int32_t next = Wrapped_Next(s, count);
-    const float* a = c[s];
-    const float* b = c[next];
-    const float* e = c[Wrapped_Next(next, count)];
-    float* midpoint = rows.Next();
+    const float* a = P[s];
+    const float* b = P[next];
+    const float* e = P[Wrapped_Next(next, count)];
+    float* midpoint = out.Next();
     for (int j = 0; j < dimension; j++) midpoint[j] = (a[j] + b[j]) * 0.5f;
     if (2 * s + 1 < m) {
-      float* vertex = rows.Next();
+      float* vertex = out.Next();
       for (int j = 0; j < dimension; j++) vertex[j] = (6.0f * b[j] + a[j] + e[j]) * 0.125f;
     }
   }
@@ -109,18 +146,39 @@ float Squared_Deviation(const float* a, const float* b, const float* e, uint16_t
 }
 
 // True when the middle points of the first `tested` triples of the count
-// rows c all lie within sqrt(limit) of the line through their neighbours.
+// points P all lie within sqrt(limit) of the line through their neighbours.
 // The first failing point ends the test. limit is never negative, so an
 // untested point (deviation 0) always passes.
-template <int kDimension>
-bool Flat_Within(const float* const* c, int32_t count, int32_t tested, uint16_t d, double limit) {
+template <int kDimension, class Points>
+bool Flat_Within(const Points& P, int32_t count, int32_t tested, uint16_t d, double limit) {
   for (int32_t s = 0; s < tested; s++) {  // s < count throughout
     const int32_t next = Wrapped_Next(s, count);
-    if (limit < Squared_Deviation<kDimension>(c[s], c[next], c[Wrapped_Next(next, count)], d)) {
+    if (limit < Squared_Deviation<kDimension>(P[s], P[next], P[Wrapped_Next(next, count)], d)) {
       return false;
     }
   }
   return true;
+}
+
+// The two operations above for any dimension, with the fixed-length loops of
+// two-dimensional points where they apply.
+template <class Points, class Builder>
+void Subdivide_Points(const Points& P, int32_t count, int32_t m, uint16_t d, Builder& out) {
+  if (d == 2) {
+    Subdivide<2>(P, count, m, d, out);
+  } else {
+    Subdivide<kAnyDimension>(P, count, m, d, out);
+  }
+}
+
+// The flatness test of the count points P, closed or open, against tol.
+template <class Points>
+bool Points_Within(const Points& P, int32_t count, bool loop, uint16_t d, float tol) {
+  // tol * tol is kept in double, unrounded, so the limit is exact.
+  const double limit = static_cast<double>(tol) * static_cast<double>(tol);
+  const int32_t tested = loop ? count : count - 2;
+  if (d == 2) return Flat_Within<2>(P, count, tested, d, limit);
+  return Flat_Within<kAnyDimension>(P, count, tested, d, limit);
 }
 
 }  // namespace
@@ -172,11 +230,7 @@ void CubicBspline::EvaluateDerivative(float t, float* out) const {
   Blend(i, w, out);
 }
 
-int32_t CubicBspline::Refined_Count() const {
-  const int32_t count = n;
-  if (loop) return 2 * count;
-  return count < 2 ? 0 : 2 * count - 3;
-}
+int32_t CubicBspline::Refined_Count() const { return Subdivided_Count(n, loop); }
 
 void CubicBspline::Refine(CubicBspline& target) const {
   const int32_t m = Refined_Count();
@@ -184,11 +238,7 @@ void CubicBspline::Refine(CubicBspline& target) const {
     throw new GenericException("CubicBspline::Refine - Too many control points");
   }
   row_storage::Rows rows(d, static_cast<uint32_t>(m));
-  if (d == 2) {
-    Subdivide<2>(c, n, m, d, rows);
-  } else {
-    Subdivide<kAnyDimension>(c, n, m, d, rows);
-  }
+  Subdivide_Points(Row_Points{c}, n, m, d, rows);
   // Every read of this spline is done: the target may be this very object.
   const uint16_t dimension = d;
   const bool closed = loop;
@@ -201,25 +251,53 @@ void CubicBspline::Refine(CubicBspline& target) const {
 }
 
 bool CubicBspline::Within_Tolerance(float tol) const {
-  // tol * tol is kept in double, unrounded, so the limit is exact.
-  const double limit = static_cast<double>(tol) * static_cast<double>(tol);
-  const int32_t count = n;
-  const int32_t tested = loop ? count : count - 2;
-  if (d == 2) return Flat_Within<2>(c, count, tested, d, limit);
-  return Flat_Within<kAnyDimension>(c, count, tested, d, limit);
+  return Points_Within(Row_Points{c}, n, loop, d, tol);
 }
 
 void CubicBspline::RefineTolerance(CubicBspline& target, float tol) const {
-  if (Refined_Count() > kMaxControls) {
+  int32_t count = Refined_Count();
+  if (count > kMaxControls) {
     target = *this;  // no step fits: the same curve, unsubdivided
     return;
   }
-  Refine(target);
+  // The steps run in two flat scratch arrays, and only the last polygon
+  // becomes rows of the target: the same float operations in the same order
+  // as Refine step by step, without a heap block per point per step.
+  const size_t stride = d;
+  std::vector<float> current(static_cast<size_t>(count) * stride);
+  Flat_Builder first(current.data(), stride);
+  Subdivide_Points(Row_Points{c}, n, count, d, first);
+  std::vector<float> next;
   // Stop at the count limit and after a fixed number of steps: a tolerance of
   // 0 or NaN, or an open polygon of three points, may never become flat.
   for (int steps = 1; steps < kMaxRefineSteps; steps++) {
-    if (target.Refined_Count() > kMaxControls) return;
-    if (target.Within_Tolerance(tol)) return;
-    target.Refine(target);
+    const Flat_Points points{current.data(), stride};
+    const int32_t m = Subdivided_Count(count, loop);
+    if (m > kMaxControls || Points_Within(points, count, loop, d, tol)) break;
+    next.resize(static_cast<size_t>(m) * stride);
+    Flat_Builder builder(next.data(), stride);
+    Subdivide_Points(points, count, m, d, builder);
+    current.swap(next);
+    count = m;
   }
+  // Every read of this spline is done: the target may be this very object.
+  target.Take_Points(current.data(), static_cast<uint16_t>(count), d, loop);
+}
+
+void CubicBspline::Take_Points(const float* points, uint16_t count, uint16_t dimension,
+                               bool closed) {
+  const Flat_Points P{points, dimension};
+  if (c != nullptr && n == count && d == dimension) {
+    // The same shape: the rows already held take the new coordinates.
+    for (uint16_t i = 0; i < count; i++) std::copy(P[i], P[i] + dimension, c[i]);
+  } else {
+    row_storage::Rows rows(dimension, count);
+    for (uint16_t i = 0; i < count; i++) std::copy(P[i], P[i] + dimension, rows.Next());
+    float** fresh = rows.Release();
+    Free_Controls();
+    d = dimension;
+    n = count;
+    c = fresh;
+  }
+  loop = closed;
 }

@@ -384,6 +384,37 @@ TEST(RefineTolerance, AlwaysSubdividesAtLeastOnce) {
   EXPECT_TRUE(target.Loop());
 }
 
+// RefineTolerance against its definition, Refine until Within_Tolerance
+// holds, into targets of every kind: empty, of another shape, and of the
+// result's own shape, whose rows may be reused.
+TEST(RefineTolerance, EqualsRefiningStepByStep) {
+  for (const RandomSpline& s : Random_Splines(51, 24)) {
+    const uint16_t d = s.points[0].size();
+    const CubicBspline source = Make_Spline(s.points, s.loop, d);
+    for (float tol : {50.0f, 5.0f, 0.5f}) {
+      CubicBspline expected(d, s.loop);
+      source.Refine(expected);
+      for (int step = 1; step < 32 && !expected.Within_Tolerance(tol); step++) {
+        expected.Refine(expected);
+      }
+      CubicBspline same_shape = expected;
+      const std::vector<float> zeros(d, 0.0f);
+      for (uint16_t i = 0; i < same_shape.N(); i++) same_shape.Set_Control(zeros.data(), i);
+      CubicBspline with_spare_entry = same_shape;
+      with_spare_entry.Append_Control(zeros.data());
+      with_spare_entry.Delete_Control(0);
+      CubicBspline other_shape = Make_Spline({{1, 2, 3}}, !s.loop, 3);
+      CubicBspline empty(d, !s.loop);
+      for (CubicBspline* target : {&same_shape, &with_spare_entry, &other_shape, &empty}) {
+        source.RefineTolerance(*target, tol);
+        EXPECT_EQ(target->D(), d);
+        EXPECT_EQ(target->Loop(), s.loop);
+        EXPECT_EQ(Points_Of(*target), Points_Of(expected)) << "tol " << tol;
+      }
+    }
+  }
+}
+
 TEST(RefineTolerance, IntoItselfGivesTheSameAsIntoAnother) {
   CubicBspline spline = Make_Spline(kEditorStart, true);
   CubicBspline other(3, false);
