@@ -36,7 +36,7 @@ mkdir -p "$ROOT/build/fuzz"
 FUZZ_LOG="$ROOT/build/fuzz/last_run.log"
 if ! "$ROOT/tests/fuzz/run_fuzzer.sh" "$FUZZ_SECONDS" >"$FUZZ_LOG" 2>&1; then
   tail -n 60 "$FUZZ_LOG"
-  echo "fuzzing found a fault; the input is in $ROOT/build/fuzz/artifacts/ (full log: $FUZZ_LOG)"
+  echo "the fuzzing stage failed (full log: $FUZZ_LOG); a finding leaves its input in $ROOT/build/fuzz/artifacts/"
   exit 1
 fi
 grep -E '^(Done|stat::(number_of_executed_units|new_units_added|peak_rss_mb))' "$FUZZ_LOG"
