@@ -60,6 +60,12 @@ const Operation kOperations[] = {
      }},
     {"refine_into_another", [](CubicBspline& target, const CubicBspline& source) { source.Refine(target); }},
     {"refine_into_itself", [](CubicBspline& target, const CubicBspline&) { target.Refine(target); }},
+    // Every step runs in scratch storage and the target is written last, so a
+    // failure in any step leaves the target as it was.
+    {"refine_to_tolerance_into_another",
+     [](CubicBspline& target, const CubicBspline& source) { source.RefineTolerance(target, 0.5f); }},
+    {"refine_to_tolerance_into_itself",
+     [](CubicBspline& target, const CubicBspline&) { target.RefineTolerance(target, 0.5f); }},
     {"copy_construct",
      [](CubicBspline&, const CubicBspline& source) { CubicBspline copy(source); }},
     {"construct_from_parts",
@@ -107,44 +113,5 @@ INSTANTIATE_TEST_SUITE_P(Operations, AllocationFailureTest, testing::ValuesIn(kO
                          [](const testing::TestParamInfo<Operation>& info) {
                            return std::string(info.param.name);
                          });
-
-// RefineTolerance replaces its target step by step, so a failure in a later
-// step cannot leave the target as it was; what it can keep is a polygon that
-// still describes the source's curve: the source itself refined a whole
-// number of times, no partial step, and nothing leaked.
-TEST(AllocationFailureTest, RefineToleranceLeavesAWholeRefinementAndLeaksNothing) {
-  const CubicBspline source = Polygon(2, true, {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
-  const CubicBspline target_before = Polygon(3, false, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
-  std::vector<CubicBspline> steps;  // the source refined 1, 2, 3, ... times
-  steps.push_back(source);
-  for (int k = 0; k < 6; k++) {
-    steps.push_back(CubicBspline(2, true));
-    steps[steps.size() - 2].Refine(steps.back());
-  }
-
-  int failures = 0;
-  for (std::size_t n = 1;; n++) {
-    CubicBspline target = target_before;
-    const AllocationCounter::Usage before = AllocationCounter::Now();
-    bool threw = false;
-    AllocationCounter::Fail_Allocation(n);
-    try {
-      source.RefineTolerance(target, 0.5f);
-    } catch (const std::bad_alloc&) {
-      threw = true;
-    }
-    const bool injected = AllocationCounter::Failure_Thrown();
-    AllocationCounter::Fail_Allocation(0);
-    if (!injected) break;
-    failures++;
-    ASSERT_TRUE(threw) << "allocation " << n;
-    bool whole = Same(target, target_before);
-    for (const CubicBspline& step : steps) whole = whole || Same(target, step);
-    EXPECT_TRUE(whole) << "allocation " << n << " left a polygon of " << target.N() << " points";
-    const std::size_t held = before.blocks - (target_before.N() + 1) + (target.N() + 1);
-    EXPECT_EQ(AllocationCounter::Now().blocks, held) << "allocation " << n;
-  }
-  EXPECT_GT(failures, 4);  // four subdivision steps, each with many allocations
-}
 
 }  // namespace
