@@ -87,16 +87,23 @@ void SplineWidget::Draw_Curve() {
   fl_color(FL_BLACK);
   fl_line_style(FL_SOLID, kCurveWidth);
 
-  float point[2][2];  // the previous and the next point, by turns
-  refined.EvaluatePoint(0.0f, point[0]);
+  // Each curve point is converted to its pixel once and kept as the start
+  // of the next segment.
+  float point[2];
+  refined.EvaluatePoint(0.0f, point);
+  int previous_x = Pixel(x(), point[0]);
+  int previous_y = Pixel(y(), point[1]);
   // One segment per unit of the parameter: the whole period of a closed
   // spline, the domain [0, count - 3) of an open one.
-  int segments = refined.Loop() ? count : count - 3;
+  const bool loop = refined.Loop();
+  int segments = loop ? count : count - 3;
   for (int i = 1; i <= segments; i++) {
-    const float* from = point[(i - 1) % 2];
-    float* to = point[i % 2];
-    refined.EvaluatePoint(Segment_End(i, count, refined.Loop()), to);
-    fl_line(Pixel(x(), from[0]), Pixel(y(), from[1]), Pixel(x(), to[0]), Pixel(y(), to[1]));
+    refined.EvaluatePoint(Segment_End(i, count, loop), point);
+    const int px = Pixel(x(), point[0]);
+    const int py = Pixel(y(), point[1]);
+    fl_line(previous_x, previous_y, px, py);
+    previous_x = px;
+    previous_y = py;
   }
 }
 
@@ -205,9 +212,7 @@ int SplineWidget::Key_Command(int key) {
 // more) is refused: the polygon, the picture and the selection stay as they are.
 void SplineWidget::Subdivide() {
   if (!spline) return;
-  int count = spline->N();
-  int subdivided = spline->Loop() ? 2 * count : 2 * count - 3;
-  if (subdivided > CubicBspline::kMaxControls) return;
+  if (spline->Refined_Count() > CubicBspline::kMaxControls) return;
   spline->Refine(*spline);
   refine_pending = true;
   redraw();

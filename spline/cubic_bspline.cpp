@@ -21,12 +21,7 @@ CubicBspline::~CubicBspline() { Free_Controls(); }
 
 CubicBspline& CubicBspline::operator=(const CubicBspline& other) {
   if (this == &other) return *this;
-  float** copy = row_storage::Copy_Rows(other.d, other.n, other.c);
-  Free_Controls();
-  d = other.d;
-  n = other.n;
-  c = copy;
-  loop = other.loop;
+  Replace_Rows(row_storage::Copy_Rows(other.d, other.n, other.c), other.n, other.d, other.loop);
   return *this;
 }
 
@@ -70,6 +65,14 @@ void CubicBspline::Free_Controls() {
   row_storage::Free_Rows(c, n);
   c = nullptr;
   n = 0;  // no count may outlive the rows it counts
+}
+
+void CubicBspline::Replace_Rows(float** rows, uint16_t count, uint16_t dimension, bool closed) {
+  Free_Controls();
+  d = dimension;
+  n = count;
+  c = rows;
+  loop = closed;
 }
 
 void CubicBspline::Copy_Controls(float** rows) {

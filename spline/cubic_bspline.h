@@ -81,6 +81,9 @@ class CubicBspline {
   // Throws "CubicBspline::Refine - Too many control points" when the result
   // would pass kMaxControls.
   void Refine(CubicBspline& target) const;
+  // The count one Refine step gives: 2n closed, 2n - 3 open, never negative.
+  // Refine throws when it is above kMaxControls.
+  int32_t Refined_Count() const;
   // True when every tested point lies within distance tol of the line through
   // its two neighbours (all points of a closed polygon, the inner ones of an
   // open polygon); a triple whose outer points coincide is not tested.
@@ -94,8 +97,6 @@ class CubicBspline {
   static constexpr int kMaxRefineSteps = 32;
 
  private:
-  // The count one subdivision step gives: 2n closed, 2n - 3 open, never negative.
-  int32_t Refined_Count() const;
   // The segment index of t, after the range test (which throws).
   int32_t Segment_Of(float t) const;
   // out = (w[0] P[i] + w[1] P[i+1] + w[2] P[i+2] + w[3] P[i+3]) / 6, indices wrapped.
@@ -104,6 +105,9 @@ class CubicBspline {
   // stored one after another at `points`. Rows of the same shape are
   // overwritten in place; otherwise new rows are built before the old go.
   void Take_Points(const float* points, uint16_t count, uint16_t dimension, bool closed);
+  // Releases the current storage and takes `rows`, built completely by the
+  // caller, with their count, dimension and closed flag.
+  void Replace_Rows(float** rows, uint16_t count, uint16_t dimension, bool closed);
 
   uint16_t d;     // coordinates per point
   uint16_t n;     // number of points

@@ -240,14 +240,7 @@ void CubicBspline::Refine(CubicBspline& target) const {
   row_storage::Rows rows(d, static_cast<uint32_t>(m));
   Subdivide_Points(Row_Points{c}, n, m, d, rows);
   // Every read of this spline is done: the target may be this very object.
-  const uint16_t dimension = d;
-  const bool closed = loop;
-  float** fresh = rows.Release();
-  target.Free_Controls();
-  target.d = dimension;
-  target.n = static_cast<uint16_t>(m);
-  target.c = fresh;
-  target.loop = closed;
+  target.Replace_Rows(rows.Release(), static_cast<uint16_t>(m), d, loop);
 }
 
 bool CubicBspline::Within_Tolerance(float tol) const {
@@ -290,14 +283,10 @@ void CubicBspline::Take_Points(const float* points, uint16_t count, uint16_t dim
   if (c != nullptr && n == count && d == dimension) {
     // The same shape: the rows already held take the new coordinates.
     for (uint16_t i = 0; i < count; i++) std::copy(P[i], P[i] + dimension, c[i]);
-  } else {
-    row_storage::Rows rows(dimension, count);
-    for (uint16_t i = 0; i < count; i++) std::copy(P[i], P[i] + dimension, rows.Next());
-    float** fresh = rows.Release();
-    Free_Controls();
-    d = dimension;
-    n = count;
-    c = fresh;
+    loop = closed;
+    return;
   }
-  loop = closed;
+  row_storage::Rows rows(dimension, count);
+  for (uint16_t i = 0; i < count; i++) std::copy(P[i], P[i] + dimension, rows.Next());
+  Replace_Rows(rows.Release(), count, dimension, closed);
 }

@@ -13,16 +13,11 @@ namespace {
 const Points kSquare = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
 constexpr float kSentinel = -12345.5f;
 
-// A polygon of `count` one-dimensional points 0, 1, 2, ... built from parts,
-// which is far cheaper than `count` appends for the big ones.
+// A polygon of `count` one-dimensional points 0, 1, 2, ...
 CubicBspline Numbered_Polygon(uint32_t count, bool loop) {
-  std::vector<float> values(count);
-  std::vector<float*> rows(count);
-  for (uint32_t i = 0; i < count; i++) {
-    values[i] = static_cast<float>(i);
-    rows[i] = &values[i];
-  }
-  return CubicBspline(1, static_cast<uint16_t>(count), rows.data(), loop);
+  Points points;
+  for (uint32_t i = 0; i < count; i++) points.push_back({static_cast<float>(i)});
+  return Spline_From_Parts(points, loop, 1);
 }
 
 TEST(ControlPolygon, NewPolygonIsEmptyAndKeepsItsFlags) {

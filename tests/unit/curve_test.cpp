@@ -279,10 +279,7 @@ TEST(Refine, RefusesToPassTheCountLimit) {
   };
   for (Case c : {Case{32767, true, 65534}, Case{32768, true, -1}, Case{32769, false, 65535},
                  Case{32770, false, -1}}) {
-    std::vector<float> values(c.n, 1.0f);
-    std::vector<float*> rows(c.n);
-    for (uint32_t i = 0; i < c.n; i++) rows[i] = &values[i];
-    CubicBspline spline(1, static_cast<uint16_t>(c.n), rows.data(), c.loop);
+    CubicBspline spline = Spline_From_Parts(Points(c.n, Point{1.0f}), c.loop, 1);
     const std::string thrown = Message_Thrown_By([&] { spline.Refine(spline); });
     if (c.expected < 0) {
       EXPECT_EQ(thrown, "CubicBspline::Refine - Too many control points");
