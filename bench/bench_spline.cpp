@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cubic_bspline.h"
+#include <bspline/cubic_bspline.h>
 #include "flat_spline.h"
 #include "ratio_reporter.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "cubic_bspline.h"
+#include <bspline/cubic_bspline.h>
 
 class FlatSpline {
  public:

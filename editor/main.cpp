@@ -4,7 +4,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
-#include "cubic_bspline.h"
+#include <bspline/cubic_bspline.h>
 #include "spline_widget.h"
 
 // The spline the user edits. Created once by main and never deleted: 'q'

@@ -20,7 +20,7 @@
 
 #include <FL/Fl_Widget.H>
 
-#include "cubic_bspline.h"
+#include <bspline/cubic_bspline.h>
 
 class SplineWidget : public Fl_Widget {
  public:

@@ -1,5 +1,5 @@
 // Storage and editing of the control polygon.
-#include "cubic_bspline.h"
+#include <bspline/cubic_bspline.h>
 
 #include <memory>
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "cubic_bspline.h"
+#include <bspline/cubic_bspline.h>
 #include "row_storage.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "cubic_bspline.h"
+#include <bspline/cubic_bspline.h>
 #include "spline_widget.h"
 
 namespace {

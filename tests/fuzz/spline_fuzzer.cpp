@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "cubic_bspline.h"
+#include <bspline/cubic_bspline.h>
 #include "fuzz_input.h"
-#include "generic_exception.h"
+#include <bspline/generic_exception.h>
 #include "reference_polygon.h"
 
 namespace {

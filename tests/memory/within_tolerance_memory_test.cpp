@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "cubic_bspline.h"
+#include <bspline/cubic_bspline.h>
 
 namespace {
 

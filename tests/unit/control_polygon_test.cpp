@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "cubic_bspline.h"
+#include <bspline/cubic_bspline.h>
 #include "spline_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "cubic_bspline.h"
+#include <bspline/cubic_bspline.h>
 #include "reference_spline.h"
 #include "spline_test_support.h"
 

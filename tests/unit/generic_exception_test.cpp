@@ -1,4 +1,4 @@
-#include "generic_exception.h"
+#include <bspline/generic_exception.h>
 
 #include <gtest/gtest.h>
 

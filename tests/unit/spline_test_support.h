@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cubic_bspline.h"
+#include <bspline/cubic_bspline.h>
 
 using Point = std::vector<float>;
 using Points = std::vector<Point>;
