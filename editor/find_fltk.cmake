@@ -1,0 +1,38 @@
+# Finds FLTK 1.x and provides it as the target `fltk_toolkit`, for the editor
+# and its tests.
+#
+# FLTK 1.4 and later install a CMake package whose targets carry the
+# toolkit's own link dependencies (X11, Xft and fontconfig; Cairo, Pango,
+# Wayland and D-Bus in its default Linux build), which a static libfltk.a
+# needs on the link line. That package's version file accepts only 1.4.x,
+# and Debian's FLTK 1.3 package has none (it also fails to load without the
+# separate fluid package), so FLTK 1.3 is found directly: its library is
+# shared and brings its dependencies itself. CMAKE_PREFIX_PATH points either
+# lookup at an FLTK installed anywhere.
+find_package(FLTK 1.4 CONFIG QUIET)
+
+add_library(fltk_toolkit INTERFACE)
+if(FLTK_FOUND AND TARGET fltk::fltk-shared)
+  target_link_libraries(fltk_toolkit INTERFACE fltk::fltk-shared)
+  message(STATUS "FLTK ${FLTK_VERSION} (shared, CMake package in ${FLTK_DIR})")
+elseif(FLTK_FOUND AND TARGET fltk::fltk)
+  target_link_libraries(fltk_toolkit INTERFACE fltk::fltk)
+  message(STATUS "FLTK ${FLTK_VERSION} (CMake package in ${FLTK_DIR})")
+else()
+  find_path(FLTK_INCLUDE_DIR FL/Fl.H)
+  find_library(FLTK_LIBRARY NAMES fltk)
+  if(NOT FLTK_INCLUDE_DIR OR NOT FLTK_LIBRARY)
+    message(FATAL_ERROR
+      "FLTK 1.3 or 1.4 (development files) not found. Install it:\n"
+      "  Debian/Ubuntu:    apt-get install libfltk1.3-dev\n"
+      "  Fedora:           dnf install fltk-devel\n"
+      "  macOS (Homebrew): brew install fltk\n"
+      "or point CMAKE_PREFIX_PATH at an FLTK installation, "
+      "or configure with -DBSPLINE_EDITOR=OFF to build only the library.")
+  endif()
+  # Included as system headers so that the toolkit's own warnings do not
+  # drown ours.
+  target_include_directories(fltk_toolkit SYSTEM INTERFACE ${FLTK_INCLUDE_DIR})
+  target_link_libraries(fltk_toolkit INTERFACE ${FLTK_LIBRARY})
+  message(STATUS "FLTK library ${FLTK_LIBRARY}, headers in ${FLTK_INCLUDE_DIR}")
+endif()

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds and installs FLTK 1.4 from its source archive, once per archive and
+# configuration, into a cache outside the clone; prints the install prefix.
+#
+#   tests/toolkits/build_fltk.sh ARCHIVE x11|default
+#
+#   x11      X11-only, static: Xlib drawing and Xft text, as FLTK 1.3 draws.
+#   default  the release's default Linux build: Wayland and X11, all drawing
+#            through Cairo and Pango (under X it runs on its X11 fallback);
+#            shared libraries as well as static ones, so that the editor is
+#            also tried against a shared FLTK outside the loader's path.
+#
+# The cache folder is ${BSPLINE_CACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/bspline}
+# /fltk/<archive sha256>-<configuration>-<options hash>; a finished build is
+# marked by a file written last, so an interrupted one is simply redone.
+# Neither configuration builds OpenGL support, fluid, tests or documents:
+# the editor needs none of them. Build output goes to build.log in the cache
+# folder; only the prefix is printed on standard output.
+set -euo pipefail
+ARCHIVE=${1:?usage: build_fltk.sh ARCHIVE x11|default}
+CONFIG=${2:?usage: build_fltk.sh ARCHIVE x11|default}
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+COMMON=(-DCMAKE_BUILD_TYPE=Release -DFLTK_BUILD_TEST=OFF -DFLTK_BUILD_EXAMPLES=OFF
+  -DFLTK_BUILD_FLUID=OFF -DFLTK_BUILD_FLTK_OPTIONS=OFF -DFLTK_BUILD_HTML_DOCS=OFF
+  -DFLTK_BUILD_PDF_DOCS=OFF -DFLTK_BUILD_GL=OFF -DFLTK_BUILD_FORMS=OFF)
+case "$CONFIG" in
+  x11) OPTIONS=("${COMMON[@]}" -DFLTK_BACKEND_WAYLAND=OFF -DFLTK_GRAPHICS_CAIRO=OFF
+         -DFLTK_USE_PANGO=OFF -DFLTK_BUILD_SHARED_LIBS=OFF) ;;
+  default) OPTIONS=("${COMMON[@]}" -DFLTK_BUILD_SHARED_LIBS=ON) ;;
+  *) echo "build_fltk.sh: unknown configuration '$CONFIG' (x11 or default)" >&2; exit 2 ;;
+esac
+
+archive_sum=$(sha256sum "$ARCHIVE" | cut -c1-16)
+options_sum=$(printf '%s\n' "${OPTIONS[@]}" | sha256sum | cut -c1-8)
+CACHE=${BSPLINE_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/bspline}
+HERE="$CACHE/fltk/$archive_sum-$CONFIG-$options_sum"
+PREFIX="$HERE/install"
+
+if [ ! -f "$HERE/complete" ]; then
+  echo "building FLTK ($CONFIG) from $ARCHIVE into $HERE (a few minutes, once)" >&2
+  rm -rf "$HERE"
+  mkdir -p "$HERE/src"
+  tar -xzf "$ARCHIVE" -C "$HERE/src" --strip-components=1
+  # The archive comes without documentation/, but the install step still
+  # copies two manual pages from there; empty ones satisfy it.
+  mkdir -p "$HERE/src/documentation/src"
+  touch "$HERE/src/documentation/src/fltk-config.man" "$HERE/src/documentation/src/fltk.man"
+  if ! { cmake -S "$HERE/src" -B "$HERE/build" -DCMAKE_INSTALL_PREFIX="$PREFIX" "${OPTIONS[@]}" &&
+         cmake --build "$HERE/build" -j "$JOBS" &&
+         cmake --install "$HERE/build"; } >"$HERE/build.log" 2>&1; then
+    tail -n 40 "$HERE/build.log" >&2
+    echo "build_fltk.sh: the FLTK build failed (log: $HERE/build.log)" >&2
+    exit 1
+  fi
+  # Without its Wayland packages the default build quietly becomes X11-only;
+  # then it would not be the build it claims to be.
+  if [ "$CONFIG" = default ] && ! grep -q '^#define FLTK_USE_WAYLAND' "$PREFIX/include/FL/fl_config.h"; then
+    echo "build_fltk.sh: the default build came out without Wayland (missing packages?)" >&2
+    exit 1
+  fi
+  rm -rf "$HERE/src" "$HERE/build"
+  touch "$HERE/complete"
+fi
+echo "$PREFIX"
