@@ -1,6 +1,7 @@
 // The SplineWidget in a real window, without the program around it: what it
 // draws, read back from the X server once the window is mapped and drawn,
 // and what its keys do to the edited spline.
+
 // gtest comes first: the X11 headers under FL/x.H define macros (None,
 // Bool) that clash with names in gtest's.
 #include <gtest/gtest.h>
