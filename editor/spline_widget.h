@@ -38,6 +38,10 @@ class SplineWidget : public Fl_Widget {
   // The index of the control point nearest to (x, y) among those strictly
   // less than 10 pixels away, the lowest index on a tie; -1 when there is none.
   int Nearest_Control(int x, int y);
+  // The refined copy the curve is drawn from, as the last draw left it (empty
+  // before the first curve). Read-only: the tests see through it how far the
+  // widget subdivides, which the drawn picture cannot show to the pixel.
+  const CubicBspline& Refined() const { return refined; }
 
  private:
   void Draw_Curve();

@@ -1,79 +1,290 @@
-// The widget drawing splines the program itself never shows: a long open
-// spline and one set through Set_Spline.
-#include <FL/Fl.H>
-#include <FL/Fl_Window.H>
+// The SplineWidget in a real window, without the program around it: what it
+// draws, read back from the X server once the window is mapped and drawn,
+// and what its keys do to the edited spline.
+
+// gtest comes first: the X11 headers under FL/x.H define macros (None,
+// Bool) that clash with names in gtest's.
 #include <gtest/gtest.h>
 
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include <bspline/cubic_bspline.h>
 #include "spline_widget.h"
 
 namespace {
 
-// Shows `spline` in a fresh window and lets the toolkit draw it once.
-// Returns the message of a GenericException thrown while drawing, if any.
-std::string Draw_In_A_Window(CubicBspline* spline) {
-  Fl_Window window(800, 600, "widget test");
-  window.begin();
-  SplineWidget* widget = new SplineWidget(0, 0, 800, 600, "SplineWidget", nullptr);
-  window.end();
-  widget->Set_Spline(spline);
-  window.show();
-  std::string thrown;
-  try {
-    for (int i = 0; i < 20 && Fl::check(); i++) Fl::flush();
-  } catch (GenericException* error) {
-    thrown = error->message;
-    delete error;
+const int kWidth = 800;
+const int kHeight = 600;
+
+// The widget, counting its draws. A GenericException thrown while drawing is
+// kept here rather than left to unwind through the toolkit's event loop.
+class Counting_Widget : public SplineWidget {
+ public:
+  using SplineWidget::SplineWidget;
+  void draw() override {
+    try {
+      SplineWidget::draw();
+    } catch (GenericException* error) {
+      thrown = error->message;
+      delete error;
+    }
+    draws++;
   }
-  window.hide();
-  Fl::check();
-  return thrown;
+  int draws = 0;
+  std::string thrown;
+};
+
+// The window's pixels as the X server holds them, three bytes per pixel.
+struct Picture {
+  std::vector<unsigned char> rgb = std::vector<unsigned char>(kWidth * kHeight * 3);
+
+  const unsigned char* At(int x, int y) const { return &rgb[(y * kWidth + x) * 3]; }
+  bool Is(int x, int y, int r, int g, int b) const {
+    const unsigned char* p = At(x, y);
+    return p[0] == r && p[1] == g && p[2] == b;
+  }
+  bool Black(int x, int y) const { return Is(x, y, 0, 0, 0); }
+  bool White(int x, int y) const { return Is(x, y, 255, 255, 255); }
+  bool Red(int x, int y) const { return Is(x, y, 255, 0, 0); }
+  // The number of pixels in [left, right) x [top, bottom) for which `is` holds.
+  template <class Test>
+  int Count(int left, int top, int right, int bottom, Test is) const {
+    int count = 0;
+    for (int y = top; y < bottom; y++) {
+      for (int x = left; x < right; x++) count += is(x, y) ? 1 : 0;
+    }
+    return count;
+  }
+  int Black_In(int left, int top, int right, int bottom) const {
+    return Count(left, top, right, bottom, [this](int x, int y) { return Black(x, y); });
+  }
+  int Red_In(int left, int top, int right, int bottom) const {
+    return Count(left, top, right, bottom, [this](int x, int y) { return Red(x, y); });
+  }
+};
+
+// A window at the screen's origin covered by the widget, as in the editor.
+class Widget_Window {
+ public:
+  explicit Widget_Window(CubicBspline* spline) : window_(0, 0, kWidth, kHeight, "widget test") {
+    window_.begin();
+    widget = new Counting_Widget(0, 0, kWidth, kHeight, "SplineWidget", spline);
+    window_.end();
+  }
+  ~Widget_Window() {
+    window_.hide();
+    Fl::check();
+  }
+
+  // Shows the window, waits until it is mapped, has the widget draw itself
+  // anew and reads back what it drew. Drawing into a window that is not
+  // mapped yet is lost, so a draw counts only once the map is done.
+  ::testing::AssertionResult Draw(Picture* picture) {
+    window_.show();
+    if (!Wait_Until([this] { return Mapped(); })) {
+      return ::testing::AssertionFailure() << "the window was not mapped";
+    }
+    const int before = widget->draws;
+    widget->redraw();
+    if (!Wait_Until([&] { return widget->draws > before; })) {
+      return ::testing::AssertionFailure() << "the widget was not drawn";
+    }
+    // XGetImage, under fl_read_image, is answered only after the server has
+    // carried out every drawing request sent before it.
+    window_.make_current();
+    fl_read_image(picture->rgb.data(), 0, 0, kWidth, kHeight);
+    return ::testing::AssertionSuccess();
+  }
+
+  // Presses `key` on the widget as the toolkit delivers it; returns what handle returns.
+  int Press(int key) {
+    Fl::e_keysym = key;
+    return widget->handle(FL_KEYBOARD);
+  }
+
+  Counting_Widget* widget;
+
+ private:
+  bool Mapped() {
+    if (!window_.shown()) return false;
+    XWindowAttributes attributes;
+    XGetWindowAttributes(fl_display, fl_xid(&window_), &attributes);
+    return attributes.map_state == IsViewable;
+  }
+
+  // Runs the event loop until `done` holds, for at most 20 seconds.
+  template <class Condition>
+  static bool Wait_Until(Condition done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Fl::wait(0.05);
+    }
+    return true;
+  }
+
+  Fl_Window window_;
+};
+
+CubicBspline From_Points(const std::vector<std::vector<float>>& points, bool loop) {
+  std::vector<float*> rows;
+  for (const std::vector<float>& p : points) rows.push_back(const_cast<float*>(p.data()));
+  return CubicBspline(2, static_cast<uint16_t>(rows.size()), rows.data(), loop);
 }
 
-// An open straight line of `count` points: flat, so the refined copy the
-// widget strokes is one subdivision step, 2 count - 3 points.
+// An open straight line of `count` points along y = 300: flat, so the refined
+// copy the widget strokes is one subdivision step, 2 count - 3 points.
 CubicBspline Open_Line(int count) {
-  CubicBspline line(2, false);
-  for (int i = 0; i < count; i++) {
-    const float p[2] = {10.0f + 0.04f * i, 300.0f};
-    line.Append_Control(p);
-  }
-  return line;
+  std::vector<std::vector<float>> points;
+  for (int i = 0; i < count; i++) points.push_back({10.0f + 0.04f * i, 300.0f});
+  return From_Points(points, false);
+}
+
+// A closed square of side `side` with its top-left corner at (left, top).
+CubicBspline Square(float left, float top, float side) {
+  return From_Points(
+      {{left, top}, {left + side, top}, {left + side, top + side}, {left, top + side}}, true);
 }
 
 TEST(SplineWidget, DrawsLongOpenSplines) {
-  // 16388 points refine to 32773, so the last segment ends near 32770, where
-  // 32770 - 0.001 rounds to 32770 in float, outside the open domain.
+  // From 2^15 on, i - 0.001 rounds to i in float. 16388 points refine to
+  // 32773, whose last segment would end at 32770, outside the open domain.
   for (int count : {4, 16388, 20000}) {
     CubicBspline line = Open_Line(count);
-    EXPECT_EQ(Draw_In_A_Window(&line), "") << count << " points";
+    Widget_Window window(&line);
+    Picture picture;
+    ASSERT_TRUE(window.Draw(&picture)) << count << " points";
+    EXPECT_EQ(window.widget->thrown, "") << count << " points";
+    // The curve lies under the markers of its dense points; the refined copy
+    // shows that the widget got to it.
+    EXPECT_EQ(window.widget->Refined().N(), 2 * count - 3);
     EXPECT_EQ(line.N(), count);  // drawing leaves the edited spline alone
   }
 }
 
-TEST(SplineWidget, SetSplinePointsTheWidgetAtAnotherSpline) {
-  CubicBspline first = Open_Line(5);
-  CubicBspline second(2, true);
-  const float far_point[2] = {500, 500};
-  second.Append_Control(far_point);
-  Fl_Window window(800, 600, "widget test");
-  window.begin();
-  SplineWidget* widget = new SplineWidget(0, 0, 800, 600, "SplineWidget", &first);
-  window.end();
-  window.show();
-  Fl::check();
-  EXPECT_EQ(widget->Nearest_Control(10, 300), 0);
-  widget->Set_Spline(&second);
-  Fl::check();
-  EXPECT_EQ(widget->Nearest_Control(10, 300), -1);
-  EXPECT_EQ(widget->Nearest_Control(503, 496), 0);
-  EXPECT_EQ(first.N(), 5);
+TEST(SplineWidget, TheEditorsToleranceIsHalfAPixel) {
+  // A square of side 64 is flat within 1 pixel after three steps, within 0.5
+  // only after four: the refined copy tells which tolerance the widget used.
+  CubicBspline square = Square(300, 200, 64);
+  CubicBspline within_half(2, true), within_one(2, true);
+  square.RefineTolerance(within_half, 0.5f);
+  square.RefineTolerance(within_one, 1.0f);
+  ASSERT_NE(within_half.N(), within_one.N());
+  Widget_Window window(&square);
+  Picture picture;
+  ASSERT_TRUE(window.Draw(&picture));
+  EXPECT_EQ(window.widget->Refined().N(), within_half.N());
+}
+
+TEST(SplineWidget, FewerThanFourPointsShowNoCurve) {
+  for (bool loop : {true, false}) {
+    CubicBspline triangle = From_Points({{200, 150}, {600, 150}, {400, 450}}, loop);
+    Widget_Window window(&triangle);
+    Picture picture;
+    ASSERT_TRUE(window.Draw(&picture)) << "loop " << loop;
+    EXPECT_EQ(window.widget->thrown, "") << "loop " << loop;
+    EXPECT_EQ(picture.Black_In(0, 0, kWidth, kHeight), 0) << "loop " << loop;
+    EXPECT_GT(picture.Red_In(0, 0, kWidth, kHeight), 0) << "loop " << loop;
+    EXPECT_EQ(window.widget->Refined().N(), 0) << "refined, loop " << loop;
+  }
+}
+
+TEST(SplineWidget, PointsAreDrawnAtTheFloorOfNegativeCoordinates) {
+  // The same three points (no curve) twice, the second time moved 40 pixels
+  // left and up, where two of them get negative coordinates: (-0.5, 299.5)
+  // and (299.5, -0.5). With floor every pixel moves by exactly 40; truncation
+  // would put those two one pixel right of or below where they belong.
+  const float shift = 40;
+  const std::vector<std::vector<float>> points = {{39.5f, 339.5f}, {240.5f, 240.5f}, {339.5f, 39.5f}};
+  std::vector<std::vector<float>> moved = points;
+  for (std::vector<float>& p : moved) {
+    p[0] -= shift;
+    p[1] -= shift;
+  }
+  CubicBspline original = From_Points(points, true);
+  CubicBspline shifted = From_Points(moved, true);
+  Widget_Window window(&original);
+  Picture before, after;
+  ASSERT_TRUE(window.Draw(&before));
+  window.widget->Set_Spline(&shifted);
+  ASSERT_TRUE(window.Draw(&after));
+  const int s = static_cast<int>(shift);
+  const int differing = after.Count(0, 0, kWidth - s, kHeight - s, [&](int x, int y) {
+    return !std::equal(after.At(x, y), after.At(x, y) + 3, before.At(x + s, y + s));
+  });
+  EXPECT_EQ(differing, 0);
+  // The circles around the negative coordinates are partly inside the window.
+  EXPECT_GT(after.Red_In(0, 290, 5, 310), 0);
+  EXPECT_GT(after.Red_In(290, 0, 310, 5), 0);
+}
+
+TEST(SplineWidget, SetSplineShowsTheOtherSplinesCurve) {
+  CubicBspline first = Square(50, 50, 100);
+  CubicBspline second = Square(500, 350, 100);
+  Widget_Window window(&first);
+  Picture picture;
+  ASSERT_TRUE(window.Draw(&picture));  // the refined copy now holds the first curve
+  ASSERT_GT(picture.Black_In(0, 0, 300, 300), 0);
+  EXPECT_EQ(window.widget->Nearest_Control(53, 46), 0);
+  window.widget->Set_Spline(&second);
+  EXPECT_EQ(window.widget->Nearest_Control(53, 46), -1);
+  EXPECT_EQ(window.widget->Nearest_Control(503, 346), 0);
+  ASSERT_TRUE(window.Draw(&picture));
+  EXPECT_EQ(picture.Black_In(0, 0, 300, 300), 0) << "the first curve is still drawn";
+  EXPECT_GT(picture.Black_In(450, 300, kWidth, kHeight), 0) << "the second curve is not drawn";
+  // The first spline is left as it was.
+  ASSERT_EQ(first.N(), 4);
   float p[2];
   first.C(0, p);
-  EXPECT_EQ(p[0], 10.0f);
-  window.hide();
+  EXPECT_EQ(p[0], 50.0f);
+  EXPECT_EQ(p[1], 50.0f);
+}
+
+TEST(SplineWidget, ARedrawWithoutAnEditKeepsTheRefinedCurve) {
+  // Moving a point behind the widget's back sets no refine_pending: a redraw
+  // then shows the moved control point but strokes the curve refined before.
+  CubicBspline square = Square(200, 150, 300);
+  Widget_Window window(&square);
+  Picture before, after;
+  ASSERT_TRUE(window.Draw(&before));
+  const float moved[2] = {650, 550};
+  square.Set_Control(moved, 2);
+  ASSERT_TRUE(window.Draw(&after));
+  EXPECT_GT(after.Red_In(640, 540, 660, 560), 0) << "the redraw did not show the moved point";
+  ASSERT_GT(before.Black_In(0, 0, kWidth, kHeight), 0);
+  // Black or white in both pictures (not under a marker, edge or number): the same.
+  const int differing = after.Count(0, 0, kWidth, kHeight, [&](int x, int y) {
+    const bool canvas = (before.Black(x, y) || before.White(x, y)) &&
+                        (after.Black(x, y) || after.White(x, y));
+    return canvas && before.Black(x, y) != after.Black(x, y);
+  });
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(SplineWidget, RSubdividesUpToTheCountLimit) {
+  // A closed polygon of 4 points doubles with each press up to 4 * 2^13 =
+  // 32768 points at the 13th; a 14th would make 65536, past the limit.
+  CubicBspline closed = Square(200, 150, 300);
+  Widget_Window window(&closed);
+  for (int press = 1; press <= 14; press++) {
+    EXPECT_EQ(window.Press('r'), 1);
+    EXPECT_EQ(closed.N(), press <= 13 ? 4 << press : 32768) << "press " << press;
+  }
+  // An open polygon of 32769 points subdivides to 65535, the limit itself.
+  CubicBspline open = Open_Line(32769);
+  window.widget->Set_Spline(&open);
+  window.Press('r');
+  EXPECT_EQ(open.N(), 65535);
+  window.Press('r');
+  EXPECT_EQ(open.N(), 65535);
 }
 
 }  // namespace

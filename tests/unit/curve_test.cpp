@@ -242,6 +242,18 @@ TEST(Refine, LayoutOfTheNewPoints) {
   }
 }
 
+TEST(Refine, MidpointsAtTheEdgesOfTheFloatRange) {
+  // A midpoint is the float sum of the two points, halved. A sum past the
+  // largest float is infinite; twice the smallest subnormal halves back to it.
+  // Halving each point first would give the largest float and 0 instead.
+  const float largest = std::numeric_limits<float>::max();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const CubicBspline edge = Make_Spline({{largest, tiny}, {largest, tiny}}, false);
+  CubicBspline target(2, false);
+  edge.Refine(target);
+  EXPECT_EQ(Points_Of(target), (Points{{kInfinity, tiny}}));
+}
+
 TEST(Refine, IntoItselfEqualsIntoAnotherSpline) {
   for (const RandomSpline& s : Random_Splines(21, 16)) {
     const uint16_t d = s.points[0].size();
@@ -312,6 +324,9 @@ TEST(WithinTolerance, TableOfTriples) {
       {"closed, one point", {{3, 4}}, true, 0.0f, true},
       {"closed tests the wrapping triples", {{0, 0}, {10, 0}, {20, 0}, {10, 3}}, true, 0.5f, false},
       {"second triple fails", {{0, 0}, {1, 0}, {2, 0}, {3, 2}}, false, 0.5f, false},
+      // 0.1f squared rounds up in float: the point at distance 0.1f lies beyond
+      // the exact square of the tolerance, though not beyond its float square.
+      {"tol squared without rounding", {{0, 0}, {1, 0.1f}, {2, 0}}, false, 0.1f, false},
   };
   for (const Case& c : cases) {
     const CubicBspline spline = Make_Spline(c.points, c.loop);
@@ -382,8 +397,9 @@ TEST(RefineTolerance, AlwaysSubdividesAtLeastOnce) {
 }
 
 // RefineTolerance against its definition, Refine until Within_Tolerance
-// holds, into targets of every kind: empty, of another shape, and of the
-// result's own shape, whose rows may be reused.
+// holds, into targets of every kind: empty, of another shape, of the
+// result's own shape, whose rows may be reused, and of the result's count
+// with another dimension or closed flag, whose rows must not be.
 TEST(RefineTolerance, EqualsRefiningStepByStep) {
   for (const RandomSpline& s : Random_Splines(51, 24)) {
     const uint16_t d = s.points[0].size();
@@ -401,8 +417,13 @@ TEST(RefineTolerance, EqualsRefiningStepByStep) {
       with_spare_entry.Append_Control(zeros.data());
       with_spare_entry.Delete_Control(0);
       CubicBspline other_shape = Make_Spline({{1, 2, 3}}, !s.loop, 3);
+      const uint16_t other_d = d == 1 ? 2 : d - 1;  // rows too short for the result, but one
+      CubicBspline other_dimension =
+          Spline_From_Parts(Points(expected.N(), Point(other_d)), s.loop, other_d);
+      CubicBspline other_flag = Spline_From_Parts(Points(expected.N(), Point(d)), !s.loop, d);
       CubicBspline empty(d, !s.loop);
-      for (CubicBspline* target : {&same_shape, &with_spare_entry, &other_shape, &empty}) {
+      for (CubicBspline* target :
+           {&same_shape, &with_spare_entry, &other_shape, &other_dimension, &other_flag, &empty}) {
         source.RefineTolerance(*target, tol);
         EXPECT_EQ(target->D(), d);
         EXPECT_EQ(target->Loop(), s.loop);
@@ -436,29 +457,51 @@ TEST(RefineTolerance, EndsForUnreachableTolerances) {
   }
 }
 
-TEST(RefineTolerance, OpenTriangleWithZeroToleranceEnds) {
-  // An open polygon of three points keeps three points at every step.
-  const CubicBspline source = Make_Spline({{0, 0}, {1, 1}, {2, 0}}, false);
+TEST(RefineTolerance, OpenTriangleWithZeroToleranceEndsAfter32Steps) {
+  // An open polygon of three points keeps three points at every step, and
+  // this one is never flat: each step maps it onto the same shape with x
+  // halved and y quartered, exactly in float. After k steps it is
+  // (-2^-k, -12 4^-k), (0, 6 4^-k), (2^-k, -12 4^-k).
+  const CubicBspline source = Make_Spline({{-1, -12}, {0, 6}, {1, -12}}, false);
   CubicBspline target(2, false);
   source.RefineTolerance(target, 0.0f);
-  EXPECT_EQ(target.N(), 3);
+  const int steps = CubicBspline::kMaxRefineSteps;
+  const float x = std::ldexp(1.0f, -steps), y = std::ldexp(1.0f, -2 * steps);
+  EXPECT_EQ(Points_Of(target), (Points{{-x, -12 * y}, {0, 6 * y}, {x, -12 * y}}));
+}
+
+// `count` points one pixel apart, alternately at y = 0 and y = 100: a polygon
+// that a few steps do not make flat within 0.5.
+Points Zigzag(int count) {
+  Points zigzag;
+  for (int i = 0; i < count; i++) zigzag.push_back({float(i), float((i % 2) * 100)});
+  return zigzag;
 }
 
 TEST(RefineTolerance, StopsBeforeTheCountLimit) {
   // A zigzag of 20000 points is never flat within 0.5: 40000 points is as far
   // as it can go, since the next step would make 80000.
-  Points zigzag;
-  for (int i = 0; i < 20000; i++) zigzag.push_back({float(i), float((i % 2) * 100)});
-  const CubicBspline source = Spline_From_Parts(zigzag, true);
+  const CubicBspline source = Spline_From_Parts(Zigzag(20000), true);
   CubicBspline target(2, true);
   source.RefineTolerance(target, 0.5f);
   EXPECT_EQ(target.N(), 40000);
   EXPECT_FALSE(target.Within_Tolerance(0.5f));
 }
 
+TEST(RefineTolerance, TakesAStepToExactlyTheCountLimit) {
+  // 65535 points fit: open zigzags get there in a first step (32769 points)
+  // or in a second one (16386, then 32769), and stop there.
+  for (int count : {32769, 16386}) {
+    const CubicBspline source = Spline_From_Parts(Zigzag(count), false);
+    CubicBspline target(2, false);
+    source.RefineTolerance(target, 0.5f);
+    EXPECT_EQ(target.N(), 65535) << count << " points";
+    EXPECT_FALSE(target.Loop());
+  }
+}
+
 TEST(RefineTolerance, CopiesTheSourceWhenNoStepFits) {
-  Points zigzag;
-  for (int i = 0; i < 32768; i++) zigzag.push_back({float(i), float((i % 2) * 100)});
+  const Points zigzag = Zigzag(32768);
   const CubicBspline source = Spline_From_Parts(zigzag, true);
   CubicBspline target = Make_Spline({{1, 2, 3}}, false, 3);
   source.RefineTolerance(target, 0.5f);
