@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a plain build, the unit tests again under
-# valgrind memcheck, a build with AddressSanitizer and
+# Builds and runs every test: a plain build, the install and the library's
+# consumers (tests/consumers/), the unit tests again under valgrind memcheck, a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a bounded fuzzing run of the spline model
 # (FUZZ_SECONDS, default 60). Called by `./build.sh test` once the packages
 # are installed.
@@ -15,6 +15,9 @@ cmake -S "$ROOT" -B "$ROOT/build/plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/
 cmake --build "$ROOT/build/plain" -j "$JOBS"
 step "tests (plain build)"
 ctest --test-dir "$ROOT/build/plain" --output-on-failure
+
+step "install and consumers of the library"
+"$ROOT/tests/consumers/run_consumers.sh" "$ROOT/build/plain"
 
 step "unit tests under valgrind memcheck"
 # The tests throw GenericException pointers and delete them in their
