@@ -3,30 +3,61 @@
 #   ./build.sh run    install what is missing, build, start the editor
 #   ./build.sh test   install what is missing, build and run every test
 #   ./build.sh bench  install what is missing, build and run the benchmarks
+#
+# Packages are installed with apt-get where there is one (Debian, Ubuntu);
+# elsewhere, or with BSPLINE_NO_INSTALL=1, nothing is installed: the script
+# says what it needs and builds with what is there. It builds in build-sh/,
+# apart from any build folder of your own.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
+BUILD="$ROOT/build-sh"
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 RUN_PACKAGES=(cmake make g++ libfltk1.3-dev)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   xvfb xauth xdotool imagemagick x11-utils fontconfig python3 python3-numpy python3-pil
-  valgrind clang libclang-rt-14-dev)
+  valgrind clang libclang-rt-14-dev pkg-config desktop-file-utils groff-base)
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 
-# Installs the Debian packages that are not installed yet.
+# What each mode needs, for systems without apt-get (README, Requirements).
+RUN_NEEDS="a C++17 compiler, CMake 3.20 or later, make, FLTK 1.3 or 1.4 with its headers"
+TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdotool, xprop,
+  ImageMagick, fontconfig, Python 3 with numpy and PIL; valgrind; clang with libFuzzer;
+  pkg-config, desktop-file-validate, groff"
+
+# Installs the Debian packages that are not installed yet; where that is not
+# possible, says what is needed and goes on.
 install_missing() {
+  local needs=$1
+  shift
+  if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+    echo "build.sh installs packages only with apt-get; make sure these are installed:"
+    echo "  $needs"
+    return 0
+  fi
   local missing=()
   for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "${BSPLINE_NO_INSTALL:-0}" = 1 ]; then
+    echo "BSPLINE_NO_INSTALL=1: not installing the missing packages ${missing[*]}"
+    return 0
+  fi
   local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null && sudo="sudo"
+  fi
+  if [ "$(id -u)" -eq 0 ] || [ -n "$sudo" ]; then
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+      $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" && return 0
+  fi
+  echo "These packages are missing and could not be installed; ask your administrator for:"
+  echo "  apt-get install ${missing[*]}"
+  echo "Building with what is there."
 }
 
 # configure_and_build DIR [cmake options...]
@@ -39,18 +70,18 @@ configure_and_build() {
 
 case "${1:-}" in
   run)
-    install_missing "${RUN_PACKAGES[@]}"
-    configure_and_build build/editor -DCMAKE_BUILD_TYPE=Release -DBSPLINE_TESTS=OFF -DBSPLINE_BENCH=OFF
-    exec build/editor/editor/bspline-editor
+    install_missing "$RUN_NEEDS" "${RUN_PACKAGES[@]}"
+    configure_and_build "$BUILD/editor" -DCMAKE_BUILD_TYPE=Release -DBSPLINE_TESTS=OFF -DBSPLINE_BENCH=OFF
+    exec "$BUILD/editor/editor/bspline-editor"
     ;;
   test)
-    install_missing "${TEST_PACKAGES[@]}"
+    install_missing "$TEST_NEEDS" "${TEST_PACKAGES[@]}"
     exec "$ROOT/tests/run_all.sh"
     ;;
   bench)
-    install_missing "${BENCH_PACKAGES[@]}"
-    configure_and_build build/bench -DCMAKE_BUILD_TYPE=Release -DBSPLINE_TESTS=OFF
-    exec build/bench/bench/bench_spline "${@:2}"
+    install_missing "$TEST_NEEDS" "${BENCH_PACKAGES[@]}"
+    configure_and_build "$BUILD/bench" -DCMAKE_BUILD_TYPE=Release -DBSPLINE_TESTS=OFF
+    exec "$BUILD/bench/bench/bench_spline" "${@:2}"
     ;;
   *)
     echo "usage: $0 run|test|bench" >&2

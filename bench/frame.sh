@@ -5,7 +5,7 @@
 # Needs what `./build.sh bench` installs (Xvfb, xdotool, python3-numpy, -pil).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD="$ROOT/build/bench"
+BUILD="$ROOT/build-sh/bench"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBSPLINE_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" --target bspline-editor >/dev/null
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"

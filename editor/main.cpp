@@ -28,6 +28,9 @@ int main(int, char**) {
   for (const float* point : start) the_spline->Append_Control(point);
 
   Create_Widgets(&window);
+  // The window class names the program to window managers and docks; it is
+  // the StartupWMClass of the desktop entry (editor/desktop/).
+  window.xclass("bspline-editor");
   window.show();
   // The loop ends when the window is closed (its close box or Escape); the
   // window and its widget are destroyed on the way out.

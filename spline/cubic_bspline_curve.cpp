@@ -148,7 +148,8 @@ float Squared_Deviation(const float* a, const float* b, const float* e, uint16_t
 // True when the middle points of the first `tested` triples of the count
 // points P all lie within sqrt(limit) of the line through their neighbours.
 // The first failing point ends the test. limit is never negative, so an
-// untested point (deviation 0) always passes.
+// untested point (deviation 0) always passes; a NaN limit (a NaN tolerance)
+// compares false with every deviation, so then every point passes.
 template <int kDimension, class Points>
 bool Flat_Within(const Points& P, int32_t count, int32_t tested, uint16_t d, double limit) {
   for (int32_t s = 0; s < tested; s++) {  // s < count throughout
@@ -261,8 +262,9 @@ void CubicBspline::RefineTolerance(CubicBspline& target, float tol) const {
   Flat_Builder first(current.data(), stride);
   Subdivide_Points(Row_Points{c}, n, count, d, first);
   std::vector<float> next;
-  // Stop at the count limit and after a fixed number of steps: a tolerance of
-  // 0 or NaN, or an open polygon of three points, may never become flat.
+  // Stop at the count limit and after a fixed number of steps: with a
+  // tolerance of 0, or on an open polygon of three points, the polygon may
+  // never become flat. (A NaN tolerance passes every polygon at once.)
   for (int steps = 1; steps < kMaxRefineSteps; steps++) {
     const Flat_Points points{current.data(), stride};
     const int32_t m = Subdivided_Count(count, loop);

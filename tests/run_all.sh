@@ -1,42 +1,47 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a plain build, the unit tests again under
-# valgrind memcheck, a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a bounded fuzzing run of the spline model
-# (FUZZ_SECONDS, default 60). Called by `./build.sh test` once the packages
-# are installed.
+# Builds and runs every test: a plain build, the install and the library's
+# consumers (tests/consumers/), the unit tests again under valgrind memcheck,
+# a build with AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded
+# fuzzing run of the spline model (FUZZ_SECONDS, default 60). Called by
+# `./build.sh test` once the packages are installed. Everything is built in
+# build-sh/, apart from any build folder of your own.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
+BUILD="$ROOT/build-sh"
 
 step() { printf '\n==== %s ====\n' "$*"; }
 
 step "plain build"
-cmake -S "$ROOT" -B "$ROOT/build/plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$ROOT/build/plain" -j "$JOBS"
+cmake -S "$ROOT" -B "$BUILD/plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD/plain" -j "$JOBS"
 step "tests (plain build)"
-ctest --test-dir "$ROOT/build/plain" --output-on-failure
+ctest --test-dir "$BUILD/plain" --output-on-failure
+
+step "install and consumers of the library"
+"$ROOT/tests/consumers/run_consumers.sh" "$BUILD/plain"
 
 step "unit tests under valgrind memcheck"
 # The tests throw GenericException pointers and delete them in their
 # handlers, so any exception object left behind is a definite leak here.
 valgrind -q --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,possible \
   --errors-for-leak-kinds=definite,possible \
-  "$ROOT/build/plain/tests/unit/unit_tests" --gtest_brief=1
+  "$BUILD/plain/tests/unit/unit_tests" --gtest_brief=1
 
 step "sanitizer build"
-cmake -S "$ROOT" -B "$ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$ROOT" -B "$BUILD/sanitize" -DCMAKE_BUILD_TYPE=Debug \
   -DBSPLINE_SANITIZE=ON -DBSPLINE_BENCH=OFF >/dev/null
-cmake --build "$ROOT/build/sanitize" -j "$JOBS"
+cmake --build "$BUILD/sanitize" -j "$JOBS"
 step "tests (ASan + UBSan)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$ROOT/build/sanitize" --output-on-failure -LE gui
+  ctest --test-dir "$BUILD/sanitize" --output-on-failure -LE gui
 
 step "fuzzing the spline model for ${FUZZ_SECONDS:=60} s"
-mkdir -p "$ROOT/build/fuzz"
-FUZZ_LOG="$ROOT/build/fuzz/last_run.log"
+mkdir -p "$BUILD/fuzz"
+FUZZ_LOG="$BUILD/fuzz/last_run.log"
 if ! "$ROOT/tests/fuzz/run_fuzzer.sh" "$FUZZ_SECONDS" >"$FUZZ_LOG" 2>&1; then
   tail -n 60 "$FUZZ_LOG"
-  echo "the fuzzing stage failed (full log: $FUZZ_LOG); a finding leaves its input in $ROOT/build/fuzz/artifacts/"
+  echo "the fuzzing stage failed (full log: $FUZZ_LOG); a finding leaves its input in $BUILD/fuzz/artifacts/"
   exit 1
 fi
 grep -E '^(Done|stat::(number_of_executed_units|new_units_added|peak_rss_mb))' "$FUZZ_LOG"

@@ -3,7 +3,7 @@
 
 usage: make_screenshot.py PATH_TO_EDITOR OUTPUT.png
 
-    tests/e2e/make_screenshot.py build/plain/editor/bspline-editor docs/editor.png
+    tests/e2e/make_screenshot.py build-sh/plain/editor/bspline-editor docs/editor.png
 """
 
 import os

@@ -6,14 +6,14 @@
 #
 # SECONDS defaults to 60. The run starts from the committed seeds in
 # tests/fuzz/corpus/ (read only) and keeps what it discovers in
-# build/fuzz/corpus/, so later runs go on from there. Any finding (a failed
+# build-sh/fuzz/corpus/, so later runs go on from there. Any finding (a failed
 # check, a sanitizer report, a leak, a hang) stops the run with a non-zero
-# status and leaves the input that caused it in build/fuzz/artifacts/;
-# replay it with: build/fuzz/spline_fuzzer build/fuzz/artifacts/<file>
+# status and leaves the input that caused it in build-sh/fuzz/artifacts/;
+# replay it with: build-sh/fuzz/spline_fuzzer build-sh/fuzz/artifacts/<file>
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
-OUT=${FUZZ_BUILD_DIR:-$ROOT/build/fuzz}
+OUT=${FUZZ_BUILD_DIR:-$ROOT/build-sh/fuzz}
 SECONDS_TO_RUN=${1:-60}
 shift || true
 

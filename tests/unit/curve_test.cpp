@@ -442,9 +442,10 @@ TEST(RefineTolerance, IntoItselfGivesTheSameAsIntoAnother) {
 }
 
 // Tolerances that can never be met must still end, with the same curve.
+// (NaN is not one of them: it passes every polygon, see below.)
 TEST(RefineTolerance, EndsForUnreachableTolerances) {
   const CubicBspline source = Make_Spline(kEditorStart, true);
-  for (float tol : {0.0f, 1e-30f, kNaN}) {
+  for (float tol : {0.0f, 1e-30f}) {
     CubicBspline target(2, true);
     source.RefineTolerance(target, tol);
     ASSERT_GE(target.N(), 8);
@@ -453,6 +454,48 @@ TEST(RefineTolerance, EndsForUnreachableTolerances) {
     for (float t : {0.0f, 0.3f, 1.5f, 3.99f}) {
       const Point before = Evaluate(source, t), after = Evaluate(target, t * scale);
       for (int j = 0; j < 2; j++) EXPECT_NEAR(after[j], before[j], 0.05) << "tol " << tol;
+    }
+  }
+}
+
+// ---- NaN and negative tolerances ----
+
+// A point fails the flatness test only when tol * tol is smaller than its
+// squared distance. So a negative tolerance acts as its magnitude, and a NaN
+// one, whose square compares false with everything, passes every polygon:
+// RefineTolerance then stops after its one obligatory step.
+TEST(ToleranceSignAndNaN, WithinToleranceAndRefineTolerance) {
+  const CubicBspline at_half = Make_Spline({{0, 0}, {1, 0.5f}, {2, 0}}, false);
+  const CubicBspline beyond_half = Make_Spline({{0, 0}, {1, 0.51f}, {2, 0}}, false);
+  const CubicBspline square = Make_Spline(kSquare, true);
+  const auto refined = [&square](float tol) {
+    CubicBspline target(2, true);
+    square.RefineTolerance(target, tol);
+    return target;
+  };
+  CubicBspline one_step(2, true);
+  square.Refine(one_step);
+  struct Case {
+    float tol;
+    bool at_half_flat;      // the middle point lies exactly 0.5 from the chord
+    bool beyond_half_flat;  // it lies 0.51 from the chord
+    int square_points;      // after RefineTolerance of the square of side 100
+  };
+  const Case cases[] = {
+      {0.5f, true, false, 64},      {-0.5f, true, false, 64},    {-0.6f, true, true, 64},
+      {-4.5f, true, true, 16},      {-20.0f, true, true, 8},     {-kInfinity, true, true, 8},
+      {kNaN, true, true, 8},        {-kNaN, true, true, 8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(at_half.Within_Tolerance(c.tol), c.at_half_flat) << "tol " << c.tol;
+    EXPECT_EQ(beyond_half.Within_Tolerance(c.tol), c.beyond_half_flat) << "tol " << c.tol;
+    const CubicBspline result = refined(c.tol);
+    EXPECT_EQ(result.N(), c.square_points) << "tol " << c.tol;
+    if (c.square_points == one_step.N()) {
+      EXPECT_EQ(Points_Of(result), Points_Of(one_step)) << "tol " << c.tol;
+    }
+    if (std::signbit(c.tol) && !std::isnan(c.tol)) {
+      EXPECT_EQ(Points_Of(result), Points_Of(refined(-c.tol))) << "tol " << c.tol;
     }
   }
 }
