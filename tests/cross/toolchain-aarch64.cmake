@@ -1,11 +1,6 @@
-# Cross build for 64-bit Arm Linux with Debian's g++-aarch64-linux-gnu; the
-# programs run under qemu-user (qemu-user-static) with the cross sysroot.
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross build for 64-bit Arm Linux with Debian's g++-aarch64-linux-gnu, run
+# under qemu-aarch64-static.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L /usr/aarch64-linux-gnu)
+set(BSPLINE_CROSS_TRIPLE aarch64-linux-gnu)
+set(BSPLINE_CROSS_QEMU qemu-aarch64-static)
+include(${CMAKE_CURRENT_LIST_DIR}/debian_cross.cmake)
