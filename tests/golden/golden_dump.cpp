@@ -105,7 +105,8 @@ std::vector<Case> Cases() {
   for (uint16_t d = 1; d <= 4; d++) {
     for (bool loop : {false, true}) {
       for (int shape = 0; shape < 5; shape++) {
-        const uint16_t n = (loop ? closed_counts : open_counts)[(shape + d) % 5];
+        const uint16_t* counts = loop ? closed_counts : open_counts;
+        const uint16_t n = counts[(shape + d) % 5];
         cases.push_back({d, loop, n, static_cast<Shape>(shape)});
       }
     }
