@@ -17,7 +17,8 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 RUN_PACKAGES=(cmake make g++ libfltk1.3-dev)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   xvfb xauth xdotool imagemagick x11-utils fontconfig python3 python3-numpy python3-pil
-  valgrind clang libclang-rt-14-dev pkg-config desktop-file-utils groff-base)
+  valgrind clang libclang-rt-14-dev pkg-config desktop-file-utils groff-base
+  g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user-static)
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 
 # What each mode needs, for systems without apt-get (README, Requirements).

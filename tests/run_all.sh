@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a plain build, the install and the library's
 # consumers (tests/consumers/), the unit tests again under valgrind memcheck,
-# a build with AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded
-# fuzzing run of the spline model (FUZZ_SECONDS, default 60). Called by
-# `./build.sh test` once the packages are installed. Everything is built in
-# build-sh/, apart from any build folder of your own.
+# a build with AddressSanitizer and UndefinedBehaviorSanitizer, cross builds
+# of the library for aarch64 and 32-bit x86 checked against the golden file
+# under qemu-user, and a bounded fuzzing run of the spline model
+# (FUZZ_SECONDS, default 60). Called by `./build.sh test` once the packages
+# are installed. Everything is built in build-sh/, apart from any build
+# folder of your own.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
@@ -35,6 +37,9 @@ cmake --build "$BUILD/sanitize" -j "$JOBS"
 step "tests (ASan + UBSan)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$BUILD/sanitize" --output-on-failure -LE gui
+
+step "cross builds (aarch64, i686) against the golden file, under qemu-user"
+"$ROOT/tests/cross/run_cross.sh"
 
 step "fuzzing the spline model for ${FUZZ_SECONDS:=60} s"
 mkdir -p "$BUILD/fuzz"

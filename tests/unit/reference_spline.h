@@ -2,7 +2,10 @@
 //
 // Literal_*: the algorithms spelled out plainly over std::vector points in
 // single precision, operation by operation, so the library's results can be
-// compared to the last bit whatever its inner loops look like.
+// compared to the last bit whatever its inner loops look like. The tests are
+// built with -ffp-contract=off whatever the library's flags
+// (tests/unit/CMakeLists.txt), so this reference never fuses a multiply-add,
+// and a library that does fails the comparisons.
 //
 // De_Boor_*: an independent double-precision evaluation by de Boor's
 // recursion on the knots 0, 1, 2, ..., which shares no formula with the
