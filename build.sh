@@ -10,8 +10,11 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 RUN_PACKAGES=(cmake make g++ libfltk1.3-dev)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
-  xvfb xauth xdotool imagemagick x11-utils fontconfig python3 python3-numpy python3-pil
-  valgrind clang libclang-rt-14-dev)
+  xvfb xauth xdotool imagemagick x11-utils x11-xkb-utils fontconfig python3 python3-numpy python3-pil
+  valgrind clang libclang-rt-14-dev
+  # The gui tests pin DejaVu Sans; the URW fonts make Helvetica something
+  # else on a desktop, so the tests run where they must not matter.
+  fonts-dejavu-core fonts-urw-base35)
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 
 # Installs the Debian packages that are not installed yet.

@@ -261,7 +261,7 @@ class ToggleKeyTest(EditorTestCase):
         app = self.start_editor()
         app.key("p")  # the edges run through some of the numbers
         picture = app.wait_change(self.start_picture)
-        font = ep.helvetica_file()
+        font = ep.helvetica_file(self.server.env())
         not_white = ~ep.colour_mask(picture, ep.WHITE)
         for index, point in enumerate(ep.START_POINTS):
             with self.subTest(number=index):
