@@ -63,7 +63,7 @@ SETTLE_TIME = 0.25  # a picture unchanged this long counts as stable
 # package fonts-dejavu-core).
 PINNED_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
-# A private fontconfig configuration: the directory FONTS_DIR holds only a
+# A private fontconfig configuration: its one font directory holds only a
 # link to PINNED_FONT, every family asked for becomes DejaVu Sans, and the
 # rendering settings are Debian's defaults, assigned rather than left to the
 # desktop's configuration (which this file does not include).
@@ -161,12 +161,15 @@ class XServer:
     def start(self):
         """Starts the server and waits until a client can connect to it."""
         self._make_home()
-        self._start_once()
-        if not self._accepts_clients():
-            message = "Xvfb on %s takes no connections: %s" % (self.display, self.log())
+        try:
+            self._start_once()
+            if not self._accepts_clients():
+                raise HarnessError("Xvfb on %s takes no connections: %s"
+                                   % (self.display, self.log()))
+            self._pin_server_settings()
+        except BaseException:
             self.stop()
-            raise HarnessError(message)
-        self._pin_server_settings()
+            raise
 
     def _make_home(self):
         """The private HOME of env(): an empty XENVIRONMENT file and the fontconfig files."""
@@ -184,13 +187,9 @@ class XServer:
     def _pin_server_settings(self):
         """The us keyboard layout without options, which xdotool's key names
         assume, and no X resources on the server (no Xft.dpi, no Xft.*)."""
-        try:
-            self.run("setxkbmap", "-layout", "us", "-variant", "", "-model", "pc105", "-option", "")
-            self.run("xprop", "-root", "-remove", "RESOURCE_MANAGER")
-            self.run("xprop", "-root", "-remove", "SCREEN_RESOURCES")
-        except BaseException:
-            self.stop()
-            raise
+        self.run("setxkbmap", "-layout", "us", "-variant", "", "-model", "pc105", "-option", "")
+        self.run("xprop", "-root", "-remove", "RESOURCE_MANAGER")
+        self.run("xprop", "-root", "-remove", "SCREEN_RESOURCES")
 
     def _start_once(self):
         read_end, write_end = os.pipe()
