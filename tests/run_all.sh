@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a plain build, the install and the library's
-# consumers (tests/consumers/), the unit tests again under valgrind memcheck,
-# a build with AddressSanitizer and UndefinedBehaviorSanitizer, cross builds
-# of the library for aarch64 and 32-bit x86 checked against the golden file
-# under qemu-user, and a bounded fuzzing run of the spline model
+# consumers (tests/consumers/), the unit tests and a short session of the
+# editor again under valgrind memcheck, every test (the editor's gui tests
+# included) in a build with AddressSanitizer and UndefinedBehaviorSanitizer,
+# cross builds of the library for aarch64 and 32-bit x86 checked against the
+# golden file under qemu-user, and a bounded fuzzing run of the spline model
 # (FUZZ_SECONDS, default 60). Called by `./build.sh test` once the packages
 # are installed. Everything is built in build-sh/, apart from any build
 # folder of your own.
@@ -30,13 +31,18 @@ valgrind -q --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,poss
   --errors-for-leak-kinds=definite,possible \
   "$BUILD/plain/tests/unit/unit_tests" --gtest_brief=1
 
+step "the editor under valgrind memcheck (a short hostile session)"
+(cd "$BUILD/plain" && /usr/bin/python3 "$ROOT/tests/hostile/hostile_session.py" \
+  editor/bspline-editor --valgrind --events 300)
+
 step "sanitizer build"
 cmake -S "$ROOT" -B "$BUILD/sanitize" -DCMAKE_BUILD_TYPE=Debug \
   -DBSPLINE_SANITIZE=ON -DBSPLINE_BENCH=OFF >/dev/null
 cmake --build "$BUILD/sanitize" -j "$JOBS"
-step "tests (ASan + UBSan)"
+step "tests (ASan + UBSan), the editor's gui tests included"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$BUILD/sanitize" --output-on-failure -LE gui
+  LSAN_OPTIONS=suppressions="$ROOT/tests/sanitizer/lsan.supp":print_suppressions=0 \
+  ctest --test-dir "$BUILD/sanitize" --output-on-failure
 
 step "cross builds (aarch64, i686) against the golden file, under qemu-user"
 "$ROOT/tests/cross/run_cross.sh"

@@ -5,7 +5,8 @@ by real XTEST mouse and key events, judged from screenshots of its window.
 usage: editor_e2e_test.py PATH_TO_EDITOR [unittest arguments, e.g. a TestCase name]
 
 Each TestCase class has its own X server; each test starts the editor anew
-unless the class only looks at the start picture. Every session must leave
+unless the class only looks at the start picture. Every session ends as a
+user ends it, with 'q' (or Escape), must end with status 0 and must leave
 stdout and stderr empty.
 """
 
@@ -21,6 +22,22 @@ from xharness import App, XServer  # noqa: E402
 
 EDITOR = None  # set from the command line
 TITLE = "B-spline"
+
+
+def quit_with_q(app):
+    """Ends the editor with 'q' unless it has ended already; raises
+    AssertionError unless its exit status is 0.
+
+    Ending it as a user does runs its exit path, and in a sanitizer build
+    the leak check at exit, whose report would go to stderr.
+    """
+    if app.alive():
+        app.focus()
+        app.key("q")
+    status = app.wait_exit()
+    if status != 0:
+        raise AssertionError("the editor ended with status %d; stderr: %s"
+                             % (status, app.output()[1][-4000:]))
 
 
 class EditorTestCase(unittest.TestCase):
@@ -40,8 +57,11 @@ class EditorTestCase(unittest.TestCase):
     def start_editor(self):
         app = App(self.server, [EDITOR], TITLE)
         app.start()
+        # Run in reverse order: 'q', then the silence check, which then
+        # covers the exit too; close() only matters if the editor still runs.
         self.addCleanup(app.close)
         self.addCleanup(self.assert_silent, app)
+        self.addCleanup(quit_with_q, app)
         app.focus()
         self.start_picture = app.wait_stable()
         return app
@@ -148,8 +168,13 @@ class StartPictureTest(EditorTestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.app.close()
-        super().tearDownClass()
+        try:
+            quit_with_q(cls.app)
+            if cls.app.output() != ("", ""):
+                raise AssertionError("the editor printed %r" % (cls.app.output(),))
+        finally:
+            cls.app.close()
+            super().tearDownClass()
 
     def test_prints_nothing(self):
         self.assertTrue(self.app.alive())
@@ -261,7 +286,7 @@ class ToggleKeyTest(EditorTestCase):
         app = self.start_editor()
         app.key("p")  # the edges run through some of the numbers
         picture = app.wait_change(self.start_picture)
-        font = ep.helvetica_file()
+        font = ep.helvetica_file(self.server.env())
         not_white = ~ep.colour_mask(picture, ep.WHITE)
         for index, point in enumerate(ep.START_POINTS):
             with self.subTest(number=index):
@@ -391,7 +416,7 @@ class MouseTest(EditorTestCase):
                     app.drag(path)
                     after = app.barrier("l", ep.numbers_hidden)
                     self.assertTrue(np.array_equal(after, self.start_picture), "a point moved")
-                app.close()  # one editor at a time: windows are found by their title
+                quit_with_q(app)  # one editor at a time: windows are found by their title
 
     def test_equal_distances_pick_the_lower_index(self):
         app = self.start_editor()

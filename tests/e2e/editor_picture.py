@@ -294,9 +294,10 @@ def number_box(point, index):
     return left - 2, baseline - 2 * NUMBER_FONT_SIZE, left + NUMBER_FONT_SIZE * len(str(index)), baseline - 1
 
 
-def helvetica_file():
-    """The font file that fontconfig gives for Helvetica, as the toolkit's text uses it."""
-    return subprocess.run(["fc-match", "-f", "%{file}", "Helvetica"], capture_output=True,
+def helvetica_file(env):
+    """The font file that fontconfig gives for Helvetica in the environment `env`:
+    pass the X server's, whose fontconfig configuration the program uses too."""
+    return subprocess.run(["fc-match", "-f", "%{file}", "Helvetica"], env=env, capture_output=True,
                           check=True, timeout=30).stdout.decode()
 
 

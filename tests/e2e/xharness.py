@@ -29,14 +29,25 @@ SystemExit, so that the context managers run.
 
 Every wait polls with a deadline; the machine may be slow and shared, so the
 deadlines are generous and a failure raises HarnessError with what was seen.
+
+Every client of the server, the test's own fc-match included, gets one pinned
+environment, so that the desktop around the tests changes nothing they see:
+see XServer.env().
+
+Run as a program, it runs a command under a private server and exits with
+its status:
+
+    tests/e2e/xharness.py build-sh/plain/tests/editor/spline_widget_test
 """
 
 import ctypes
 import io
 import os
 import select
+import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -47,6 +58,39 @@ from PIL import Image, ImageGrab
 DEFAULT_TIMEOUT = 30.0  # seconds for any single wait
 POLL_INTERVAL = 0.03  # seconds between two screenshots while waiting
 SETTLE_TIME = 0.25  # a picture unchanged this long counts as stable
+
+# The one font every client gets, whatever family it asks for (Debian
+# package fonts-dejavu-core).
+PINNED_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+# A private fontconfig configuration: its one font directory holds only a
+# link to PINNED_FONT, every family asked for becomes DejaVu Sans, and the
+# rendering settings are Debian's defaults, assigned rather than left to the
+# desktop's configuration (which this file does not include).
+FONTS_CONF = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>{fonts_dir}</dir>
+  <cachedir>{cache_dir}</cachedir>
+  <match target="pattern">
+    <edit name="family" mode="assign_replace"><string>DejaVu Sans</string></edit>
+    <edit name="antialias" mode="assign"><bool>true</bool></edit>
+    <edit name="hinting" mode="assign"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
+    <edit name="autohint" mode="assign"><bool>false</bool></edit>
+    <edit name="rgba" mode="assign"><const>none</const></edit>
+    <edit name="lcdfilter" mode="assign"><const>lcddefault</const></edit>
+  </match>
+</fontconfig>
+"""
+
+# Variables of the caller's environment that a desktop sets and that would
+# reach the programs under test: the X authority of another display, a
+# Wayland display (FLTK 1.4 would open its window there), an input method,
+# FLTK's scheme, the locale, fontconfig's and the XDG directories.
+_DESKTOP_VARIABLES = ("XAUTHORITY", "WAYLAND_DISPLAY", "XMODIFIERS", "GTK_IM_MODULE",
+                      "QT_IM_MODULE", "FLTK_SCHEME", "LANG", "LANGUAGE")
+_DESKTOP_PREFIXES = ("LC_", "FC_", "FONTCONFIG_", "XDG_", "XFT_")
 
 _PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -104,6 +148,7 @@ class XServer:
         self.proc = None
         self._log = None
         self._pil_grabs = True
+        self._home = None  # the private directory of env(), made by start()
 
     def __enter__(self):
         self.start()
@@ -115,11 +160,36 @@ class XServer:
 
     def start(self):
         """Starts the server and waits until a client can connect to it."""
-        self._start_once()
-        if not self._accepts_clients():
-            message = "Xvfb on %s takes no connections: %s" % (self.display, self.log())
+        self._make_home()
+        try:
+            self._start_once()
+            if not self._accepts_clients():
+                raise HarnessError("Xvfb on %s takes no connections: %s"
+                                   % (self.display, self.log()))
+            self._pin_server_settings()
+        except BaseException:
             self.stop()
-            raise HarnessError(message)
+            raise
+
+    def _make_home(self):
+        """The private HOME of env(): an empty XENVIRONMENT file and the fontconfig files."""
+        if not os.path.isfile(PINNED_FONT):
+            raise HarnessError("%s is missing (Debian package fonts-dejavu-core)" % PINNED_FONT)
+        self._home = tempfile.mkdtemp(prefix="xharness-")
+        fonts_dir = os.path.join(self._home, "fonts")
+        os.mkdir(fonts_dir)
+        os.symlink(PINNED_FONT, os.path.join(fonts_dir, os.path.basename(PINNED_FONT)))
+        with open(os.path.join(self._home, "fonts.conf"), "w") as conf:
+            conf.write(FONTS_CONF.format(fonts_dir=fonts_dir,
+                                         cache_dir=os.path.join(self._home, "fontcache")))
+        open(os.path.join(self._home, "Xresources"), "w").close()
+
+    def _pin_server_settings(self):
+        """The us keyboard layout without options, which xdotool's key names
+        assume, and no X resources on the server (no Xft.dpi, no Xft.*)."""
+        self.run("setxkbmap", "-layout", "us", "-variant", "", "-model", "pc105", "-option", "")
+        self.run("xprop", "-root", "-remove", "RESOURCE_MANAGER")
+        self.run("xprop", "-root", "-remove", "SCREEN_RESOURCES")
 
     def _start_once(self):
         read_end, write_end = os.pipe()
@@ -179,10 +249,25 @@ class XServer:
         return self._log.read().decode(errors="replace")
 
     def env(self):
-        """The environment for a client of this server."""
-        env = dict(os.environ)
-        env["DISPLAY"] = self.display
-        env.pop("XAUTHORITY", None)
+        """The environment for a client of this server, the same on any desktop.
+
+        The caller's environment without what a desktop sets for its own
+        programs, plus:
+        - the private fontconfig configuration (see FONTS_CONF), so the
+          program and the test's own text rendering use one font file;
+        - a private, empty HOME and XENVIRONMENT: with no RESOURCE_MANAGER on
+          the server Xlib would read X resources from ~/.Xdefaults, so none
+          of the user's Xft.dpi or Xft.* settings can apply;
+        - FLTK at scale 1 on X11 (FLTK 1.4 scales by FLTK_SCALING_FACTOR
+          or Xft.dpi, and prefers Wayland where it finds one);
+        - one locale.
+        """
+        env = {name: value for name, value in os.environ.items()
+               if name not in _DESKTOP_VARIABLES and not name.startswith(_DESKTOP_PREFIXES)}
+        env.update(DISPLAY=self.display, HOME=self._home,
+                   XENVIRONMENT=os.path.join(self._home, "Xresources"),
+                   FONTCONFIG_FILE=os.path.join(self._home, "fonts.conf"),
+                   FLTK_SCALING_FACTOR="1", FLTK_BACKEND="x11", LC_ALL="C.UTF-8")
         return env
 
     def run(self, *args, timeout=None, check=True):
@@ -230,6 +315,9 @@ class XServer:
         if self._log is not None:
             self._log.close()
             self._log = None
+        if self._home is not None:
+            shutil.rmtree(self._home, ignore_errors=True)
+            self._home = None
 
 
 class App:
@@ -452,3 +540,21 @@ class App:
 def save_png(picture, path):
     """Writes an RGB array as a PNG file."""
     Image.fromarray(picture).save(path)
+
+
+def main(argv):
+    """Runs argv to its end as a client of a private server; returns its exit status."""
+    if not argv:
+        sys.exit("usage: xharness.py PROGRAM [ARGUMENTS...]")
+    with XServer() as server:
+        proc = subprocess.Popen(argv, env=server.env(), stdin=subprocess.DEVNULL,
+                                preexec_fn=_own_session_dying_with_parent)
+        try:
+            status = proc.wait()
+        finally:
+            _kill_group(proc)
+    return status if status >= 0 else 128 - status
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A hostile user session for the editor: thousands of random real X events.
 
-usage: hostile_session.py PATH_TO_EDITOR [--seed N] [--events N]
+usage: hostile_session.py PATH_TO_EDITOR [--seed N] [--events N] [--valgrind]
 
 The editor runs in a private Xvfb. A seeded random sequence of mouse and key
 events goes to it through xdotool (real XTEST events): presses of every
@@ -15,6 +15,11 @@ it back restores it exactly) and must end with status 0 on 'q'.
 
 Two keys are never sent at random: 'q', which ends the program, and Escape,
 with which FLTK closes the window (ending the program with status 0 too).
+
+With --valgrind the editor runs under valgrind memcheck, and any invalid
+access or definite leak makes its exit status non-zero (suppressions for the
+toolkit's libraries in tests/sanitizer/valgrind.supp); a short session (a
+few hundred events) is enough to go through every kind of event.
 
 The seed (default 1, or HOSTILE_SEED from the environment) is printed at the
 start and again on failure; the same seed replays the same session. On
@@ -47,6 +52,10 @@ IGNORED_KEYS = ("a", "x", "z", "1", "0", "space", "Return", "Tab", "BackSpace", 
                 "Alt_L", "ctrl+a", "alt+x", "shift+Tab", "ctrl+shift+z")
 MAX_REFINES = 16  # 4 points reach 32768 after 13; the rest are refused
 EVENTS_PER_BATCH = 60  # events sent by one xdotool invocation
+VALGRIND = ["valgrind", "-q", "--error-exitcode=99", "--leak-check=full",
+            "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
+            "--suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                             "..", "sanitizer", "valgrind.supp")]
 
 
 def key_events(name):
@@ -223,8 +232,9 @@ class SessionFailure(AssertionError):
     pass
 
 
-def run_session(editor, seed, events_wanted):
-    with XServer() as server, App(server, [editor], TITLE) as app:
+def run_session(argv, seed, events_wanted):
+    # The first window of a program under valgrind may take a while.
+    with XServer() as server, App(server, argv, TITLE, timeout=120) as app:
         app.focus()
         app.wait_stable()
         generator = SessionGenerator(seed, app)
@@ -249,7 +259,8 @@ def run_session(editor, seed, events_wanted):
         app.key("q")
         status = app.wait_exit(timeout=60)
         if status != 0:
-            raise SessionFailure("'q' ended the editor with status %d" % status)
+            raise SessionFailure("'q' ended the editor with status %d; stderr %r"
+                                 % (status, app.output()[1][-4000:]))
         if app.output() != ("", ""):
             raise SessionFailure("the editor printed %r" % (app.output(),))
     return sent
@@ -297,11 +308,14 @@ def main():
     parser.add_argument("editor")
     parser.add_argument("--seed", type=int, default=int(os.environ.get("HOSTILE_SEED", "1")))
     parser.add_argument("--events", type=int, default=2400)
+    parser.add_argument("--valgrind", action="store_true",
+                        help="run the editor under valgrind memcheck")
     args = parser.parse_args()
+    argv = (VALGRIND if args.valgrind else []) + [os.path.abspath(args.editor)]
     print("hostile session: seed %d (repeat with --seed %d)" % (args.seed, args.seed))
     sys.stdout.flush()
     try:
-        run_session(os.path.abspath(args.editor), args.seed, args.events)
+        run_session(argv, args.seed, args.events)
     except (SessionFailure, HarnessError) as failure:
         print("FAILED with seed %d: %s" % (args.seed, failure))
         return 1
