@@ -9,9 +9,15 @@ ROOT=$(pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 RUN_PACKAGES=(cmake make g++ libfltk1.3-dev)
+# What FLTK 1.4 needs to build from its sources for the tests: X11 with Xft,
+# and for its default build Wayland, Cairo, Pango and D-Bus as well.
+FLTK14_PACKAGES=(pkg-config libx11-dev libxext-dev libxft-dev libfontconfig-dev libxrender-dev
+  libxfixes-dev libxcursor-dev libxinerama-dev libcairo2-dev libpango1.0-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev libdbus-1-dev)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   xvfb xauth xdotool imagemagick x11-utils fontconfig python3 python3-numpy python3-pil
-  valgrind clang libclang-rt-14-dev)
+  valgrind clang libclang-rt-14-dev
+  "${FLTK14_PACKAGES[@]}")
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 
 # Installs the Debian packages that are not installed yet.

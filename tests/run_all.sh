@@ -16,6 +16,9 @@ cmake --build "$ROOT/build/plain" -j "$JOBS"
 step "tests (plain build)"
 ctest --test-dir "$ROOT/build/plain" --output-on-failure
 
+# Against FLTK 1.4 as well, when BSPLINE_FLTK14_ARCHIVE names its sources.
+"$ROOT/tests/toolkits/run_toolkits.sh"
+
 step "unit tests under valgrind memcheck"
 # The tests throw GenericException pointers and delete them in their
 # handlers, so any exception object left behind is a definite leak here.
