@@ -37,8 +37,12 @@ class EditorTestCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.server.stop()
 
+    def command(self):
+        """The command line that starts the editor."""
+        return [EDITOR]
+
     def start_editor(self):
-        app = App(self.server, [EDITOR], TITLE)
+        app = App(self.server, self.command(), TITLE)
         app.start()
         self.addCleanup(app.close)
         self.addCleanup(self.assert_silent, app)
@@ -460,15 +464,9 @@ class ScalingTest(EditorTestCase):
         cls.server = XServer(2 * 800 + 200, 2 * 600 + 200)
         cls.server.start()
 
-    def start_editor(self):
+    def command(self):
         # `env` overrides whatever scale the harness pins for the other tests.
-        app = App(self.server, ["env", "FLTK_SCALING_FACTOR=%d" % self.SCALE, EDITOR], TITLE)
-        app.start()
-        self.addCleanup(app.close)
-        self.addCleanup(self.assert_silent, app)
-        app.focus()
-        self.start_picture = app.wait_stable()
-        return app
+        return ["env", "FLTK_SCALING_FACTOR=%d" % self.SCALE, EDITOR]
 
     def screen(self, point):
         """The screen pixel of a point in the program's pixels."""
