@@ -108,8 +108,7 @@ class EditorTestCase(unittest.TestCase):
         Where red or text is drawn in either picture the black under it is not
         known, so those pixels are left out.
         """
-        red = (ep.colour_mask(before, ep.RED) | ep.colour_mask(after, ep.RED)
-               | ep.tinted_red(before) | ep.tinted_red(after))
+        red = ep.tinted_red(before) | ep.tinted_red(after)
         red = _dilate(red, 1)
         for a, b, name in ((before, after, "lost"), (after, before, "new")):
             black_a = ep.colour_mask(a, ep.BLACK) & ~red
