@@ -15,13 +15,19 @@ BUILD="$ROOT/build-sh"
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 RUN_PACKAGES=(cmake make g++ libfltk1.3-dev)
+# What FLTK 1.4 needs to build from its sources for the tests: X11 with Xft,
+# and for its default build Wayland, Cairo, Pango and D-Bus as well.
+FLTK14_PACKAGES=(pkg-config libx11-dev libxext-dev libxft-dev libfontconfig-dev libxrender-dev
+  libxfixes-dev libxcursor-dev libxinerama-dev libcairo2-dev libpango1.0-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev libdbus-1-dev)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   xvfb xauth xdotool imagemagick x11-utils x11-xkb-utils fontconfig python3 python3-numpy python3-pil
   valgrind clang libclang-rt-14-dev pkg-config desktop-file-utils groff-base
   g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user-static
   # The gui tests pin DejaVu Sans; the URW fonts make Helvetica something
   # else on a desktop, so the tests run where they must not matter.
-  fonts-dejavu-core fonts-urw-base35)
+  fonts-dejavu-core fonts-urw-base35
+  "${FLTK14_PACKAGES[@]}")
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 
 # What each mode needs, for systems without apt-get (README, Requirements).

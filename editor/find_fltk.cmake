@@ -36,3 +36,28 @@ else()
   target_link_libraries(fltk_toolkit INTERFACE ${FLTK_LIBRARY})
   message(STATUS "FLTK library ${FLTK_LIBRARY}, headers in ${FLTK_INCLUDE_DIR}")
 endif()
+
+# Which toolkit the gui tests run on: FLTK's version from its headers, and
+# whether it draws through Cairo (antialiased, as FLTK 1.4's default Linux
+# build does) or straight through Xlib (FLTK 1.3, and 1.4 built X11-only).
+# The tests compare exact pixels only on Xlib drawing. Kept in the cache so
+# that the tests' folders see them.
+list(GET FLTK_INCLUDE_DIR 0 fltk_headers)
+file(STRINGS "${fltk_headers}/FL/Enumerations.H" fltk_version_lines
+  REGEX "^#define[ \t]+FL_(MAJOR|MINOR|PATCH)_VERSION[ \t]+[0-9]+")
+set(fltk_version_parts)
+foreach(part MAJOR MINOR PATCH)
+  string(REGEX MATCH "FL_${part}_VERSION[ \t]+([0-9]+)" unused "${fltk_version_lines}")
+  list(APPEND fltk_version_parts "${CMAKE_MATCH_1}")
+endforeach()
+string(REPLACE ";" "." fltk_version "${fltk_version_parts}")
+set(BSPLINE_FLTK_VERSION "${fltk_version}" CACHE INTERNAL "FLTK version, from its headers")
+set(fltk_drawing xlib)
+if(EXISTS "${fltk_headers}/FL/fl_config.h")
+  file(STRINGS "${fltk_headers}/FL/fl_config.h" fltk_cairo REGEX "^#define[ \t]+FLTK_USE_CAIRO")
+  if(fltk_cairo)
+    set(fltk_drawing cairo)
+  endif()
+endif()
+set(BSPLINE_FLTK_DRAWING ${fltk_drawing} CACHE INTERNAL "How FLTK draws: xlib or cairo")
+message(STATUS "FLTK ${BSPLINE_FLTK_VERSION}, drawing through ${BSPLINE_FLTK_DRAWING}")

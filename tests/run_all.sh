@@ -24,6 +24,9 @@ ctest --test-dir "$BUILD/plain" --output-on-failure
 step "install and consumers of the library"
 "$ROOT/tests/consumers/run_consumers.sh" "$BUILD/plain"
 
+# Against FLTK 1.4 as well, when BSPLINE_FLTK14_ARCHIVE names its sources.
+"$ROOT/tests/toolkits/run_toolkits.sh"
+
 step "unit tests under valgrind memcheck"
 # The tests throw GenericException pointers and delete them in their
 # handlers, so any exception object left behind is a definite leak here.

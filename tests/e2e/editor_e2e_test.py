@@ -54,8 +54,12 @@ class EditorTestCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.server.stop()
 
+    def command(self):
+        """The command line that starts the editor."""
+        return [EDITOR]
+
     def start_editor(self):
-        app = App(self.server, [EDITOR], TITLE)
+        app = App(self.server, self.command(), TITLE)
         app.start()
         # Run in reverse order: 'q', then the silence check, which then
         # covers the exit too; close() only matters if the editor still runs.
@@ -86,10 +90,13 @@ class EditorTestCase(unittest.TestCase):
         app.release()
         return picture
 
-    def hide_polygon_and_numbers(self, app):
-        """Presses 'p' and 'l' and returns the picture of circles and curve alone."""
+    def hide_polygon_and_numbers(self, app, points):
+        """Presses 'p' and 'l' and returns the picture of circles and curve alone.
+
+        `points` are the control points the picture shows.
+        """
         app.key("p", "l")
-        return app.wait_until(ep.numbers_hidden, what="the picture without numbers")
+        return app.wait_until(ep.numbers_hidden_at(points), what="the picture without numbers")
 
     def assert_markers_at(self, picture, points, template_point):
         """The red pixels are exactly circle outlines around `points`.
@@ -98,10 +105,10 @@ class EditorTestCase(unittest.TestCase):
         template_point, which must stand clear of the others, is checked to be
         an 8-pixel outline with a white centre; all markers must look like it.
         """
-        template = ep.ring_template(picture, template_point)
-        expected = ep.rings_at(picture.shape, template, points)
+        ep.ring_template(picture, template_point)
+        expected, not_expected = ep.rings_at(picture, template_point, points)
         red = ep.colour_mask(picture, ep.RED)
-        extra = np.argwhere(red & ~expected)[:, ::-1]
+        extra = np.argwhere(red & not_expected)[:, ::-1]
         missing = np.argwhere(expected & ~red)[:, ::-1]
         self.assertEqual(len(extra), 0, "red pixels where no marker belongs (x, y): %s" % extra[:10])
         self.assertEqual(len(missing), 0, "marker pixels not drawn (x, y): %s" % missing[:10])
@@ -121,8 +128,7 @@ class EditorTestCase(unittest.TestCase):
         Where red or text is drawn in either picture the black under it is not
         known, so those pixels are left out.
         """
-        red = (ep.colour_mask(before, ep.RED) | ep.colour_mask(after, ep.RED)
-               | ep.text_mask(before) | ep.text_mask(after))
+        red = ep.tinted_red(before) | ep.tinted_red(after)
         red = _dilate(red, 1)
         for a, b, name in ((before, after, "lost"), (after, before, "new")):
             black_a = ep.colour_mask(a, ep.BLACK) & ~red
@@ -209,7 +215,7 @@ class StartPictureTest(EditorTestCase):
                 # Inside the ring (the edges from the centre may split it) all is white.
                 inside = ep.interior(box)
                 self.assertGreater(inside.sum(), 8, "no hollow centre")
-                centre = self.picture[top:bottom + 1, left:right + 1][inside]
+                centre = self.picture[top:bottom + 1, left:right + 1][ep.white_cells(inside)]
                 self.assertTrue(np.all(centre == 255), "the circle is filled")
                 # Next to the box only the edges and the number above are red.
                 frame = np.zeros_like(red)
@@ -225,7 +231,7 @@ class StartPictureTest(EditorTestCase):
                 self.assertEqual(len(xy[~on_edge]), 0, "red next to the circle: %s" % xy[~on_edge])
 
     def test_numbers_above_left_of_points(self):
-        text = ep.text_mask(self.picture)
+        text = ep.text_mask(self.picture, ep.START_POINTS)
         expected = np.zeros_like(text)
         for index, point in enumerate(ep.START_POINTS):
             left, top, right, bottom = ep.number_box(point, index)
@@ -276,7 +282,7 @@ class ToggleKeyTest(EditorTestCase):
             left, top, right, bottom = ep.number_box(point, index)
             red[top:bottom + 1, left:right + 1] = False
         self.assertFalse(red.any(), "polygon edges still drawn")
-        self.assertFalse(ep.numbers_hidden(hidden))
+        self.assertFalse(ep.numbers_hidden(hidden, ep.START_POINTS))
         self.assert_same_curve(self.start_picture, hidden)
         app.key("p")
         shown = app.wait_change(hidden)
@@ -293,13 +299,15 @@ class ToggleKeyTest(EditorTestCase):
                 left, top, right, bottom = ep.number_box(point, index)
                 ink = np.zeros_like(not_white)
                 ink[top:bottom + 1, left:right + 1] = not_white[top:bottom + 1, left:right + 1]
-                self.assertEqual(ep.ink_box(ink), ep.expected_number_ink(point, index, font))
+                found, expected = ep.ink_box(ink), ep.expected_number_ink(point, index, font)
+                self.assertLessEqual(ep.box_offset(found, expected), ep.TEXT_SLACK,
+                                     "ink %s, expected %s" % (found, expected))
 
     def test_l_hides_the_numbers_and_l_again_restores_them(self):
         app = self.start_editor()
         app.key("l")
         hidden = app.wait_change(self.start_picture)
-        self.assertTrue(ep.numbers_hidden(hidden), "numbers still drawn")
+        self.assertTrue(ep.numbers_hidden(hidden, ep.START_POINTS), "numbers still drawn")
         # Circles and edges are unchanged: the only red that went is the text's.
         red_before = ep.colour_mask(self.start_picture, ep.RED)
         red_after = ep.colour_mask(hidden, ep.RED)
@@ -316,7 +324,7 @@ class ToggleKeyTest(EditorTestCase):
     def test_other_keys_change_nothing(self):
         app = self.start_editor()
         app.key("a", "z", "1", "space", "Return", "Up", "F1", "shift+x")
-        after = app.barrier("l", ep.numbers_hidden)
+        after = app.barrier("l", ep.numbers_hidden_at(ep.START_POINTS))
         self.assertTrue(app.alive())
         self.assertTrue(np.array_equal(after, self.start_picture), "another key changed the picture")
 
@@ -334,7 +342,7 @@ class SubdivideKeyTest(EditorTestCase):
                 self.assert_same_curve(self.start_picture, after)
                 self.assert_curve_of(after, ep.START_POINTS)
                 picture = after
-        bare = self.hide_polygon_and_numbers(app)
+        bare = self.hide_polygon_and_numbers(app, expected)
         self.assertEqual(len(expected), 16)
         self.assert_markers_at(bare, expected, template_point=expected[1])
 
@@ -349,7 +357,7 @@ class SubdivideKeyTest(EditorTestCase):
         app.wait_change(moved)
         expected = ep.subdivide_closed(points)
         self.assertEqual(expected[0], (201.5, 301.5))
-        bare = self.hide_polygon_and_numbers(app)
+        bare = self.hide_polygon_and_numbers(app, expected)
         self.assert_markers_at(bare, expected, template_point=expected[3])
 
     def test_r_stops_short_of_the_point_limit_and_the_program_lives_on(self):
@@ -357,12 +365,15 @@ class SubdivideKeyTest(EditorTestCase):
         # 13 presses give 4 * 2^13 = 32768 points; a 14th would need 65536,
         # one more than a spline can hold, and must change nothing.
         app.key(*["r"] * 13)
-        limit = app.barrier("l", ep.numbers_hidden, timeout=120)
+        dense = ep.START_POINTS
+        for _ in range(13):
+            dense = ep.subdivide_closed(dense)
+        limit = app.barrier("l", ep.numbers_hidden_at(dense), timeout=120)
         self.assertFalse(np.array_equal(limit, self.start_picture))
         for presses in (1, 2):
             with self.subTest(extra_presses=presses):
                 app.key(*["r"] * presses)
-                again = app.barrier("l", ep.numbers_hidden, timeout=120)
+                again = app.barrier("l", ep.numbers_hidden_at(dense), timeout=120)
                 self.assertTrue(np.array_equal(again, limit), "'r' past the limit changed the picture")
         self.assertTrue(app.alive())
         # Still live: pull one point of the dense polygon far off the curve. Its two
@@ -389,13 +400,13 @@ class MouseTest(EditorTestCase):
         self.assertGreater(len(strays), 100, "the curve did not change")
         self.assertEqual(ep.gaps_along(moved, points[2], points[3]), [],
                          "the edge 2-3 does not reach the new position")
-        self.assert_markers_at(self.hide_polygon_and_numbers(app), points, template_point=points[0])
+        self.assert_markers_at(self.hide_polygon_and_numbers(app, points), points, template_point=points[0])
 
     def test_first_drag_event_puts_the_point_exactly_under_the_pointer(self):
         app = self.start_editor()
         self.drag_point(app, [(607, 450), (608, 451)])  # 7 px right of point 3, then one pixel on
         points = ep.START_POINTS[:3] + [(608.0, 451.0)]
-        self.assert_markers_at(self.hide_polygon_and_numbers(app), points, template_point=points[0])
+        self.assert_markers_at(self.hide_polygon_and_numbers(app, points), points, template_point=points[0])
 
     def test_pick_reaches_strictly_less_than_10_pixels(self):
         point3 = ep.START_POINTS[3]
@@ -410,11 +421,11 @@ class MouseTest(EditorTestCase):
                 if picks:
                     self.drag_point(app, path)
                     points = ep.START_POINTS[:3] + [target]
-                    self.assert_markers_at(self.hide_polygon_and_numbers(app), points,
+                    self.assert_markers_at(self.hide_polygon_and_numbers(app, points), points,
                                            template_point=points[0])
                 else:
                     app.drag(path)
-                    after = app.barrier("l", ep.numbers_hidden)
+                    after = app.barrier("l", ep.numbers_hidden_at(ep.START_POINTS))
                     self.assertTrue(np.array_equal(after, self.start_picture), "a point moved")
                 quit_with_q(app)  # one editor at a time: windows are found by their title
 
@@ -424,7 +435,7 @@ class MouseTest(EditorTestCase):
         self.drag_point(app, [(200, 150), (310, 300)])  # point 0
         self.drag_point(app, [(305, 300), (305, 200)])  # 5 px from both
         points = [(305.0, 200.0), (300.0, 300.0)] + ep.START_POINTS[2:]
-        self.assert_markers_at(self.hide_polygon_and_numbers(app), points, template_point=points[2])
+        self.assert_markers_at(self.hide_polygon_and_numbers(app, points), points, template_point=points[2])
 
     def test_drag_past_the_window_edge_gives_negative_coordinates(self):
         app = self.start_editor()
@@ -435,12 +446,12 @@ class MouseTest(EditorTestCase):
         moved = self.drag_point(app, [(200, 150), (100, 100), outside])
         points = [(float(outside[0]), 40.0)] + ep.START_POINTS[1:]
         self.assert_curve_of(moved, points)
-        self.assert_markers_at(self.hide_polygon_and_numbers(app), points, template_point=points[2])
+        self.assert_markers_at(self.hide_polygon_and_numbers(app, points), points, template_point=points[2])
 
     def test_press_on_empty_space_then_drag_changes_nothing(self):
         app = self.start_editor()
         app.drag([(400, 100), (200, 150), (600, 450)])  # passes over points while held
-        after = app.barrier("l", ep.numbers_hidden)
+        after = app.barrier("l", ep.numbers_hidden_at(ep.START_POINTS))
         self.assertTrue(np.array_equal(after, self.start_picture), "a point moved")
 
 
@@ -459,12 +470,106 @@ class ExitTest(EditorTestCase):
         self.assertEqual(app.wait_exit(), 0)
 
 
+class ScalingTest(EditorTestCase):
+    """The toolkit's screen scaling (FLTK 1.4): at scale 2 everything is twice
+    as large on the screen, and picking and dragging work in the program's
+    own, logical pixels. Pointer positions and pictures are in screen pixels.
+    """
+
+    SCALE = 2
+
+    @classmethod
+    def setUpClass(cls):
+        version = os.environ.get("BSPLINE_FLTK_VERSION")
+        if version is None:
+            raise unittest.SkipTest("BSPLINE_FLTK_VERSION is not set (CTest sets it from the configure)")
+        if tuple(int(part) for part in version.split(".")[:2]) < (1, 4):
+            raise unittest.SkipTest("FLTK %s has no screen scaling" % version)
+        cls.server = XServer(2 * 800 + 200, 2 * 600 + 200)
+        cls.server.start()
+
+    def command(self):
+        # `env` overrides whatever scale the harness pins for the other tests.
+        return ["env", "FLTK_SCALING_FACTOR=%d" % self.SCALE, EDITOR]
+
+    def screen(self, point):
+        """The screen pixel of a point in the program's pixels."""
+        return tuple(int(self.SCALE * coordinate) for coordinate in point)
+
+    def polygon_and_numbers_hidden(self, picture):
+        """No red on the middle of edge 0-1, nor where point 0's number goes."""
+        red = ep.colour_mask(picture, ep.RED)
+        (x0, y0), (x1, y1) = self.screen(ep.START_POINTS[0]), self.screen(ep.START_POINTS[1])
+        middle = ((x0 + x1) // 2, (y0 + y1) // 2)
+        # The number's box down to the row above the circle, on the screen.
+        left, top, right, _ = (self.SCALE * c for c in ep.number_box(ep.START_POINTS[0], 0))
+        bottom = self.SCALE * ep.marker_box(ep.START_POINTS[0])[1] - 1
+        return not (red[middle[1] - 20:middle[1] + 20, middle[0] - 4:middle[0] + 5].any()
+                    or red[top:bottom + 1, left:right + 1].any())
+
+    def assert_only_rings(self, picture, points):
+        """The only red is around `points`."""
+        red = ep.colour_mask(picture, ep.RED)
+        reach = self.SCALE * ep.MARKER_SIZE
+        for x, y in (self.screen(point) for point in points):
+            red[max(0, y - reach):y + reach, max(0, x - reach):x + reach] = False
+        self.assertFalse(red.any(), "red away from the circles at (x, y) %s"
+                         % np.argwhere(red)[:10, ::-1])
+
+    def assert_ring_around(self, picture, point):
+        """A circle twice the marker size is centred on `point`, to within a screen pixel."""
+        x, y = self.screen(point)
+        reach = self.SCALE * ep.MARKER_SIZE
+        red = ep.colour_mask(picture, ep.RED)[y - reach:y + reach, x - reach:x + reach]
+        ys, xs = np.nonzero(red)
+        self.assertGreater(len(xs), 0, "no circle around %s" % (point,))
+        span = (xs.max() - xs.min() + 1, ys.max() - ys.min() + 1)
+        size = self.SCALE * ep.MARKER_SIZE
+        self.assertTrue(all(abs(extent - size) <= 1 for extent in span),
+                        "the circle around %s spans %s screen pixels, not %d" % (point, span, size))
+        # Pixel i covers [i, i + 1): its centre is i + 0.5.
+        centre = (xs.mean() + 0.5 - reach + x, ys.mean() + 0.5 - reach + y)
+        self.assertLessEqual(np.hypot(centre[0] - x, centre[1] - y), 1.0,
+                             "the circle around %s is centred at %s on the screen, not at %s"
+                             % (point, centre, (x, y)))
+
+    def test_window_is_twice_as_large(self):
+        app = self.start_editor()
+        self.assertEqual((app.width, app.height), (self.SCALE * 800, self.SCALE * 600))
+
+    def test_pick_within_10_logical_pixels_and_drag_to_the_pointer(self):
+        point3 = ep.START_POINTS[3]
+        target = (500.0, 520.0)
+        for offset, picks in (((9, 0), True), ((10, 0), False)):
+            with self.subTest(offset=offset, picks=picks):
+                app = self.start_editor()
+                try:
+                    press = (point3[0] + offset[0], point3[1] + offset[1])
+                    path = [self.screen(p) for p in (press, (press[0] - 20, press[1] + 20), target)]
+                    app.drag(path)
+                    points = ep.START_POINTS[:3] + [target if picks else point3]
+                    app.key("p", "l")
+                    picture = app.wait_until(self.polygon_and_numbers_hidden,
+                                             what="the picture without polygon and numbers")
+                    for point in points:
+                        self.assert_ring_around(picture, point)
+                    self.assert_only_rings(picture, points)
+                finally:
+                    app.close()  # one editor at a time: windows are found by their title
+
+
 def main():
     global EDITOR
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     EDITOR = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # Nothing ran but skips (a skip in setUpClass counts once, as no test
+    # run): CTest reports the case as skipped (SKIP_RETURN_CODE).
+    if result.skipped and len(result.skipped) >= result.testsRun:
+        sys.exit(77)
 
 
 if __name__ == "__main__":

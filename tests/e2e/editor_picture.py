@@ -7,8 +7,20 @@ written from the mathematics, not from the editor's code. A spline point
 (x, y) is drawn at pixel (floor(x), floor(y)) of the window's client area.
 
 Pictures are RGB uint8 arrays (height, width, 3) as xharness returns them.
+
+How the toolkit draws decides how exact the checks can be. Through Xlib
+(FLTK 1.3, and FLTK 1.4 built for X11 alone) every pixel of a line or a
+circle is exactly one of the colours asked for, and only text is
+antialiased. Through Cairo (FLTK 1.4's default build) everything is
+antialiased: a pixel on the border of a stroke is a blend of its colour and
+what lies beneath. There a pixel counts as black or red when that colour
+covers more than half of it, which puts the border where the ideal shape's
+border is, to within half a pixel; colours are checked to be blends of the
+three the program uses; and text cannot be told from the border of a circle
+or an edge by its colour, only by where it lies (see text_mask).
 """
 
+import os
 import subprocess
 
 import numpy as np
@@ -24,6 +36,9 @@ CURVE_WIDTH = 4
 MARKER_SIZE = 8
 NUMBER_FONT_SIZE = 12
 FLATNESS = 0.5
+
+# Set by CTest from the configure: "xlib" or "cairo".
+ANTIALIASED = os.environ.get("BSPLINE_FLTK_DRAWING", "xlib") == "cairo"
 
 
 # ---- the spline, in double precision ------------------------------------
@@ -66,23 +81,113 @@ def pixel(point):
 # ---- colours -------------------------------------------------------------
 
 def colour_mask(picture, rgb):
+    """The pixels drawn in `rgb`: exactly that colour, or on antialiased
+    drawing, for black and red, the pixels more than half covered by it."""
+    if ANTIALIASED and rgb in (BLACK, RED):
+        return coverage(picture, rgb) > 0.5
     return np.all(picture == np.array(rgb, dtype=np.uint8), axis=2)
 
 
-def text_mask(picture):
-    """Anti-aliased text pixels: blends of red into white, neither pure red nor white."""
+def coverage(picture, rgb):
+    """The share, 0 to 1, of each pixel covered by BLACK or RED ink, in a
+    picture of blends of white, black and red."""
+    r = picture[..., 0].astype(int)
+    gb = np.maximum(picture[..., 1], picture[..., 2]).astype(int)
+    if rgb == RED:
+        return np.clip(r - gb, 0, 255) / 255.0
+    if rgb == BLACK:
+        return (255 - r) / 255.0
+    raise ValueError("coverage of black or red only, not %s" % (rgb,))
+
+
+def text_mask(picture, points=None):
+    """Anti-aliased text pixels.
+
+    Through Xlib: blends of red into white, neither pure red nor white.
+    Antialiased drawing blends the borders of circles and edges the same way,
+    so there text is every pixel with any red in it away from the circles and
+    the polygon edges of `points`, which must then be given.
+    """
+    if ANTIALIASED:
+        if points is None:
+            raise ValueError("on antialiased drawing text is found by where the points are")
+        return (coverage(picture, RED) > 0) & ~around_controls(picture.shape, points)
     r = picture[..., 0].astype(int)
     g = picture[..., 1].astype(int)
     b = picture[..., 2].astype(int)
     return (r == 255) & (g == b) & (g > 0) & (g < 255)
 
 
-def numbers_hidden(picture):
-    return not text_mask(picture).any()
+def numbers_hidden(picture, points=None):
+    """No text in the picture; `points` as for text_mask."""
+    return not text_mask(picture, points).any()
+
+
+def numbers_hidden_at(points):
+    """numbers_hidden for `points`, as a test of a picture."""
+    return lambda picture: numbers_hidden(picture, points)
+
+
+def tinted_red(picture):
+    """Every pixel where red or text may be drawn: red and text pixels, or
+    on antialiased drawing, every pixel with any red in it."""
+    if ANTIALIASED:
+        return coverage(picture, RED) > 0
+    return colour_mask(picture, RED) | text_mask(picture)
+
+
+def around_controls(shape, points):
+    """The pixels that the circles of `points`, or the 1-pixel polygon edges
+    between them, cover at least in part (so also their antialiased
+    borders)."""
+    height, width = shape[:2]
+    mask = np.zeros((height, width), dtype=bool)
+    xy = np.floor(np.asarray(points, dtype=float)).astype(int)
+    half = MARKER_SIZE // 2
+    for dy in range(-half, half):
+        for dx in range(-half, half):
+            _mark(mask, xy[:, 0] + dx, xy[:, 1] + dy)
+    # A 1-pixel line touches a pixel when the pixel's centre lies closer to
+    # it than half the line's width plus the pixel's half extent across the
+    # line: 0.5 + (|nx| + |ny|) / 2 for the line's unit normal n. The edges
+    # join pixel centres. Each edge is sampled every quarter pixel or closer,
+    # and the pixels around each sample are tested.
+    starts, ends = xy[:-1] + 0.5, xy[1:] + 0.5
+    direction = ends - starts
+    length = np.hypot(*direction.T)
+    keep = length > 0
+    starts, direction, length = starts[keep], direction[keep], length[keep]
+    normal = np.stack([-direction[:, 1], direction[:, 0]], axis=1) / length[:, None]
+    reach = 0.5 + 0.5 * np.abs(normal).sum(axis=1)
+    steps = np.ceil(4 * length).astype(int) + 1
+    edge = np.repeat(np.arange(len(steps)), steps)
+    first_sample = np.cumsum(steps) - steps
+    t = ((np.arange(len(edge)) - first_sample[edge]) / (steps[edge] - 1))[:, None]
+    samples = starts[edge] + t * direction[edge]
+    base = np.floor(samples).astype(int)
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            cells = base + (dx, dy)
+            distance = np.abs(((cells + 0.5 - starts[edge]) * normal[edge]).sum(axis=1))
+            near = distance < reach[edge]
+            _mark(mask, cells[near, 0], cells[near, 1])
+    return mask
+
+
+def _mark(mask, xs, ys):
+    inside = (xs >= 0) & (xs < mask.shape[1]) & (ys >= 0) & (ys < mask.shape[0])
+    mask[ys[inside], xs[inside]] = True
 
 
 def foreign_colours(picture):
-    """The pixels that are none of white, black, pure red or red-on-white text."""
+    """The pixels of colours the program does not draw: through Xlib, none of
+    white, black, pure red or red-on-white text; on antialiased drawing, no
+    blend of white, black and red."""
+    if ANTIALIASED:
+        r = picture[..., 0].astype(int)
+        g = picture[..., 1].astype(int)
+        b = picture[..., 2].astype(int)
+        return np.argwhere(~((g == b) & (r >= g)))
     known = (colour_mask(picture, WHITE) | colour_mask(picture, BLACK)
              | colour_mask(picture, RED) | text_mask(picture))
     return np.argwhere(~known)
@@ -146,34 +251,43 @@ def stroke_runs(picture, points):
 
     For each such sample the length of the run of black pixels through it,
     counted across the curve (down a column for a horizontal stretch, along a
-    row for a vertical one).
+    row for a vertical one). On antialiased drawing the run is that of pixels
+    with any black in them, and its width the black they hold, rounded.
     """
-    black = colour_mask(picture, BLACK)
+    if ANTIALIASED:
+        ink = coverage(picture, BLACK)
+        black = ink > 0
+    else:
+        ink = black = colour_mask(picture, BLACK)
     samples = closed_curve(points, per_segment=400)
     tangents = np.roll(samples, -1, axis=0) - np.roll(samples, 1, axis=0)
     runs = []
     for (x, y), (dx, dy) in zip(samples, tangents):
         if abs(dy) < 0.05 * abs(dx):
-            line, at = black[:, int(np.floor(x))], int(np.floor(y))
+            column = int(np.floor(x))
+            line, weights, at = black[:, column], ink[:, column], int(np.floor(y))
         elif abs(dx) < 0.05 * abs(dy):
-            line, at = black[int(np.floor(y)), :], int(np.floor(x))
+            row = int(np.floor(y))
+            line, weights, at = black[row, :], ink[row, :], int(np.floor(x))
         else:
             continue
-        runs.append(_run_length(line, at))
+        low, high = _run(line, at)
+        runs.append(int(round(weights[low:high].sum())))
     return runs
 
 
-def _run_length(line, at):
-    """Length of the run of True in `line` that contains or is next to index `at`."""
+def _run(line, at):
+    """[low, high) of the run of True in `line` that contains or is next to
+    index `at`; empty when there is none within 3."""
     hits = [i for i in range(at - 3, at + 4) if 0 <= i < len(line) and line[i]]
     if not hits:
-        return 0
+        return at, at
     low = high = hits[0]
     while low > 0 and line[low - 1]:
         low -= 1
     while high < len(line) - 1 and line[high + 1]:
         high += 1
-    return high - low + 1
+    return low, high + 1
 
 
 # ---- circles ----------------------------------------------------------------
@@ -203,14 +317,22 @@ def ring_template(picture, point, isolated=True):
     if len(xs) == 0 or (xs.min(), xs.max(), ys.min(), ys.max()) != (0, MARKER_SIZE - 1, 0, MARKER_SIZE - 1):
         raise AssertionError("the circle at %s does not span exactly %dx%d pixels from (%d, %d)"
                              % (point, MARKER_SIZE, MARKER_SIZE, left, top))
-    if not (np.array_equal(ring, ring[::-1, :]) and np.array_equal(ring, ring[:, ::-1])
-            and np.array_equal(ring, ring.T)):
+    # On antialiased drawing a number may tint the circle's top row (see
+    # number_box); next to one the shape is judged between the top and
+    # bottom rows.
+    if ANTIALIASED and not isolated:
+        middle = ring[1:-1]
+        symmetric = np.array_equal(middle, middle[::-1, :]) and np.array_equal(middle, middle[:, ::-1])
+    else:
+        symmetric = (np.array_equal(ring, ring[::-1, :]) and np.array_equal(ring, ring[:, ::-1])
+                     and np.array_equal(ring, ring.T))
+    if not symmetric:
         raise AssertionError("the circle at %s is not symmetric:\n%s" % (point, ring.astype(int)))
     if ring[0, 0] or ring[0, -1] or ring[-1, 0] or ring[-1, -1]:
         raise AssertionError("the marker at %s has square corners" % (point,))
     inside = interior(ring)
     box = picture[top:bottom + 1, left:right + 1]
-    if not inside.any() or not np.all(box[inside] == 255):
+    if not inside.any() or not np.all(box[white_cells(inside)] == 255):
         raise AssertionError("the circle at %s is not an outline with a white centre" % (point,))
     return ring
 
@@ -234,17 +356,48 @@ def interior(ring):
         outside = grown
 
 
-def rings_at(shape, template, points):
-    """The red mask of `template` stamped around each point, clipped to the picture."""
-    height, width = shape[:2]
-    mask = np.zeros((height, width), dtype=bool)
+def white_cells(inside):
+    """The cells of a circle's interior that must be pure white: all of them
+    through Xlib; on antialiased drawing those not next to the ring, whose
+    border tints its neighbours."""
+    if not ANTIALIASED:
+        return inside
+    eroded = inside.copy()
+    eroded[1:, :] &= inside[:-1, :]
+    eroded[:-1, :] &= inside[1:, :]
+    eroded[:, 1:] &= inside[:, :-1]
+    eroded[:, :-1] &= inside[:, 1:]
+    return eroded
+
+
+def rings_at(picture, template_point, points):
+    """Where the circle drawn around template_point, repeated around each of
+    `points`, puts red in the picture: (surely red, surely not red) masks.
+
+    Through Xlib one is the other's complement. On antialiased drawing the
+    circle's red cover is repeated, and where circles overlap their covers
+    blend as paint does; a pixel whose blended cover lies within
+    BLEND_SLACK of a half is neither.
+    """
+    left, top, right, bottom = marker_box(template_point)
+    template = coverage(picture, RED) if ANTIALIASED else colour_mask(picture, RED).astype(float)
+    template = template[top:bottom + 1, left:right + 1]
+    height, width = picture.shape[:2]
+    clear = np.ones((height, width))  # the share no circle covers
     for point in points:
         left, top, _, _ = marker_box(point)
-        for dy, dx in np.argwhere(template):
-            x, y = left + dx, top + dy
-            if 0 <= x < width and 0 <= y < height:
-                mask[y, x] = True
-    return mask
+        y0, y1 = max(top, 0), min(top + MARKER_SIZE, height)
+        x0, x1 = max(left, 0), min(left + MARKER_SIZE, width)
+        if y0 < y1 and x0 < x1:
+            clear[y0:y1, x0:x1] *= 1 - template[y0 - top:y1 - top, x0 - left:x1 - left]
+    cover = 1 - clear
+    return cover > 0.5 + BLEND_SLACK, cover < 0.5 - BLEND_SLACK
+
+
+# How far from a half the blended red cover of overlapping circles must be
+# to be sure which side of it the drawn pixel falls on: 8-bit blending
+# rounds each layer.
+BLEND_SLACK = 0.05 if ANTIALIASED else 0.0
 
 
 # ---- polygon edges ----------------------------------------------------------
@@ -291,13 +444,22 @@ def number_box(point, index):
     x, y = pixel(point)
     left, baseline = x - MARKER_SIZE // 2, y - MARKER_SIZE // 2
     # Digits end on the baseline; the circle's top row is the baseline row.
-    return left - 2, baseline - 2 * NUMBER_FONT_SIZE, left + NUMBER_FONT_SIZE * len(str(index)), baseline - 1
+    # Pango (the Cairo build) places text up to a pixel lower than Xft, so
+    # there the digits reach into that row.
+    bottom = baseline if ANTIALIASED else baseline - 1
+    return left - 2, baseline - 2 * NUMBER_FONT_SIZE, left + NUMBER_FONT_SIZE * len(str(index)), bottom
 
 
 def helvetica_file(env):
-    """The font file that fontconfig gives for Helvetica in the environment `env`:
-    pass the X server's, whose fontconfig configuration the program uses too."""
-    return subprocess.run(["fc-match", "-f", "%{file}", "Helvetica"], env=env, capture_output=True,
+    """The font file that fontconfig gives for FL_HELVETICA in the environment
+    `env`, as the toolkit's text uses it: pass the X server's, whose fontconfig
+    configuration the program uses too.
+
+    FLTK's Xft text asks for Helvetica; its Pango text (the Cairo build) asks
+    for the family Sans.
+    """
+    family = "Sans" if ANTIALIASED else "Helvetica"
+    return subprocess.run(["fc-match", "-f", "%{file}", family], env=env, capture_output=True,
                           check=True, timeout=30).stdout.decode()
 
 
@@ -310,6 +472,18 @@ def expected_number_ink(point, index, font_file):
     ImageDraw.Draw(canvas).text((x - MARKER_SIZE // 2, y - MARKER_SIZE // 2), str(index),
                                 font=font, fill=255, anchor="ls")
     return ink_box(np.asarray(canvas) > 0)
+
+
+# How far, in pixels, a number's ink may lie from where PIL puts it: Xft
+# and PIL place glyphs alike, Pango up to a pixel lower (see number_box).
+TEXT_SLACK = 1 if ANTIALIASED else 0
+
+
+def box_offset(found, expected):
+    """The largest difference between the sides of two (left, top, right, bottom) boxes."""
+    if found is None or expected is None:
+        return float("inf") if found != expected else 0
+    return max(abs(a - b) for a, b in zip(found, expected))
 
 
 def ink_box(mask):
