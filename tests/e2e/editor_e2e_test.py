@@ -555,7 +555,7 @@ class ScalingTest(EditorTestCase):
                         self.assert_ring_around(picture, point)
                     self.assert_only_rings(picture, points)
                 finally:
-                    app.close()  # one editor at a time: windows are found by their title
+                    quit_with_q(app)  # one editor at a time: windows are found by their title
 
 
 def main():
