@@ -19,6 +19,15 @@
 # stops the run with a non-zero status and leaves the input that caused it in
 # build/fuzz/artifacts/, named after the target; replay it with that target:
 #   SPLINE_FUZZ_TRACE=1 build/fuzz/<target> build/fuzz/artifacts/<file>
+#
+# To renew tests/fuzz/long_run_corpus/ after a long run
+# (FUZZ_ONLY=spline_fuzzer tests/fuzz/run_fuzzer.sh 3600): start a new
+# directory with copies of the seeds, so that -merge=1 keeps only inputs that
+# add to them, merge, drop the copies, and commit the result in place of the
+# old directory:
+#   mkdir build/fuzz/merged && cp tests/fuzz/corpus/* build/fuzz/merged/
+#   build/fuzz/spline_fuzzer -merge=1 build/fuzz/merged tests/fuzz/long_run_corpus build/fuzz/corpus
+#   for seed in tests/fuzz/corpus/*; do rm "build/fuzz/merged/${seed##*/}"; done
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
