@@ -5,7 +5,7 @@ that spline_fuzzer.cpp decodes, so the seeds can be read and remade.
 Each seed starts the fuzzer at a place worth mutating from: the editor's
 square, polygons at the 16-bit count limit, hostile coordinates and
 tolerances, an open polygon that never becomes flat, parameters at the edge
-of the domain.
+of the domain, results written into targets of another shape.
 """
 import os
 import struct
@@ -137,10 +137,25 @@ def domain_edges():
     return shape(3, False) + shape(1, True) + shape(4, True) + shape(0, False) + b"".join(ops)
 
 
+def reused_target():
+    # A result of the same count as its target but another closed flag or
+    # dimension: the target's rows may be reused only when the dimension
+    # matches, and the flag must follow the source either way.
+    ops = [append(0, 0, 0), append(0, 4, 3), append(0, 8, 0),
+           append(1, 0, 0), append(1, 4, 3), append(1, 8, 0),
+           append(2, 1), append(2, 2), append(2, 3)]
+    ops += [append(3, k, k * k) for k in range(6)]
+    ops += [op(REFINE_TOL, slot(1), slot(3), value("1e30")),  # closed 6 into open 6
+            op(REFINE_TOL, slot(0), slot(1), value(0.5)),     # open 3 into closed 3
+            op(REFINE_TOL, slot(0), slot(2), value(0.5))]     # dimension 2 into 1
+    return shape(2, False) + shape(2, True) + shape(1, False) + shape(2, False) + b"".join(ops)
+
+
 def main():
     corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
     os.makedirs(corpus, exist_ok=True)
-    for make in [editor_square, count_limit, hostile_values, never_flat_open, domain_edges]:
+    for make in [editor_square, count_limit, hostile_values, never_flat_open, domain_edges,
+                 reused_target]:
         with open(os.path.join(corpus, make.__name__), "wb") as seed:
             seed.write(make())
 
