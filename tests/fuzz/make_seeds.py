@@ -3,9 +3,10 @@
 that spline_fuzzer.cpp decodes, so the seeds can be read and remade.
 
 Each seed starts the fuzzer at a place worth mutating from: the editor's
-square, polygons at the 16-bit count limit, hostile coordinates and
-tolerances, an open polygon that never becomes flat, parameters at the edge
-of the domain, results written into targets of another shape.
+square, polygons at the 16-bit count limit (reached in one step and in two),
+hostile coordinates and tolerances, an open polygon that never becomes flat,
+parameters at the edge of the domain, results written into targets of
+another shape.
 """
 import os
 import struct
@@ -94,6 +95,16 @@ def count_limit():
     return shape(2, True) * 4 + b"".join(ops)
 
 
+def later_step_to_limit():
+    # An open zigzag of 16386 points reaches exactly the count limit in its
+    # second step (16386, 32769, 65535) and is never flat at tolerance 0.
+    large = lambda k: bytes([0, k])
+    ops = [op(PARTS, slot(0), bytes([2]), bytes([0]), large(7), bytes([3]),
+              point(0, 0), point(1, 1), point(2, 0), point(3, 1)),
+           op(REFINE_TOL, slot(0), slot(1), value(0))]
+    return shape(2, False) * 4 + b"".join(ops)
+
+
 def hostile_values():
     ops = [append(0, "nan", 1), append(0, "inf", "-inf"), append(0, "1e30", "-1e30"),
            append(0, "max", "denorm"), append(0, "3e38", "-0"),
@@ -154,8 +165,8 @@ def reused_target():
 def main():
     corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
     os.makedirs(corpus, exist_ok=True)
-    for make in [editor_square, count_limit, hostile_values, never_flat_open, domain_edges,
-                 reused_target]:
+    for make in [editor_square, count_limit, later_step_to_limit, hostile_values,
+                 never_flat_open, domain_edges, reused_target]:
         with open(os.path.join(corpus, make.__name__), "wb") as seed:
             seed.write(make())
 

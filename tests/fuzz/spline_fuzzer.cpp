@@ -271,8 +271,13 @@ class Session {
     return rows;
   }
 
+  // A small count, or one of the counts around the library's limit. 16386 is
+  // the only way to an open polygon that reaches exactly 65535 points in a
+  // later refinement step (16386, 32769, 65535): open steps give odd counts
+  // and closed ones keep the flag, so no edit within an input's length gets
+  // there.
   std::size_t ReadCount() {
-    static const std::size_t kLarge[] = {32767, 32768, 32769, 32770, 65534, 65535, 1000};
+    static const std::size_t kLarge[] = {32767, 32768, 32769, 32770, 65534, 65535, 1000, 16386};
     const uint8_t kind = in_.Byte();
     if (kind % 8 != 0) return kind % 9;
     return kLarge[in_.Byte() % (sizeof kLarge / sizeof kLarge[0])];
