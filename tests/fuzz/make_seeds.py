@@ -95,13 +95,16 @@ def count_limit():
     return shape(2, True) * 4 + b"".join(ops)
 
 
-def later_step_to_limit():
-    # An open zigzag of 16386 points reaches exactly the count limit in its
-    # second step (16386, 32769, 65535) and is never flat at tolerance 0.
+def open_steps_to_limit():
+    # Open zigzags, never flat at tolerance 0, that reach exactly the count
+    # limit in their first step (32769 points) and in their second (16386,
+    # then 32769, then 65535).
     large = lambda k: bytes([0, k])
-    ops = [op(PARTS, slot(0), bytes([2]), bytes([0]), large(7), bytes([3]),
-              point(0, 0), point(1, 1), point(2, 0), point(3, 1)),
-           op(REFINE_TOL, slot(0), slot(1), value(0))]
+    zigzag = point(0, 0) + point(1, 1) + point(2, 0) + point(3, 1)
+    ops = [op(PARTS, slot(0), bytes([2]), bytes([0]), large(2), bytes([3]), zigzag),
+           op(REFINE_TOL, slot(0), slot(1), value(0)),
+           op(PARTS, slot(2), bytes([2]), bytes([0]), large(7), bytes([3]), zigzag),
+           op(REFINE_TOL, slot(2), slot(3), value(0))]
     return shape(2, False) * 4 + b"".join(ops)
 
 
@@ -165,7 +168,7 @@ def reused_target():
 def main():
     corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
     os.makedirs(corpus, exist_ok=True)
-    for make in [editor_square, count_limit, later_step_to_limit, hostile_values,
+    for make in [editor_square, count_limit, open_steps_to_limit, hostile_values,
                  never_flat_open, domain_edges, reused_target]:
         with open(os.path.join(corpus, make.__name__), "wb") as seed:
             seed.write(make())
