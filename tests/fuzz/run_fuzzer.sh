@@ -22,11 +22,13 @@
 #
 # To renew tests/fuzz/long_run_corpus/ after a long run
 # (FUZZ_ONLY=spline_fuzzer tests/fuzz/run_fuzzer.sh 3600): start a new
-# directory with copies of the seeds, so that -merge=1 keeps only inputs that
+# directory with copies of the seeds, so that the merge keeps only inputs that
 # add to them, merge, drop the copies, and commit the result in place of the
-# old directory:
+# old directory. -set_cover_merge=1 is -merge=1 choosing a smaller set with
+# the same features (on the first long run: 185 files instead of 478):
 #   mkdir build/fuzz/merged && cp tests/fuzz/corpus/* build/fuzz/merged/
-#   build/fuzz/spline_fuzzer -merge=1 build/fuzz/merged tests/fuzz/long_run_corpus build/fuzz/corpus
+#   build/fuzz/spline_fuzzer -set_cover_merge=1 -max_len=2048 build/fuzz/merged \
+#     tests/fuzz/long_run_corpus build/fuzz/corpus
 #   for seed in tests/fuzz/corpus/*; do rm "build/fuzz/merged/${seed##*/}"; done
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
