@@ -16,8 +16,7 @@
 // budget, SPLINE_FUZZ_POINT_BUDGET (see kPointBudget below):
 //   spline_fuzzer        budget 1024: fast, for depth in the operations;
 //   spline_limit_fuzzer  budget 65535: every operation runs, up to and past
-//                        the library's count limit, at a few dozen inputs
-//                        a second.
+//                        the library's count limit, far more slowly.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +53,7 @@ const char kParameterMessage[] = "CubicBspline::EvaluatePoint - Parameter value 
 // work). Why: the fuzzer soon learns to build polygons of 32767 points and
 // more from a few bytes (a large count, a few refinements), and once such
 // inputs fill the corpus every execution subdivides and compares tens of
-// thousands of points, about 150 times the cost of the rest. With a budget
+// thousands of points (in one corpus 290 ms against 2 ms). With a budget
 // of 1024 no slot ever passes 1024 points, so the library's limit is out of
 // this target's reach and the unbudgeted target keeps it covered. 1024 keeps
 // the large count of 1000 that ReadCount offers, and a polygon's growth
