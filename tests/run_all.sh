@@ -58,6 +58,6 @@ if ! "$ROOT/tests/fuzz/run_fuzzer.sh" "$FUZZ_SECONDS" >"$FUZZ_LOG" 2>&1; then
   echo "the fuzzing stage failed (full log: $FUZZ_LOG); a finding leaves its input in $BUILD/fuzz/artifacts/"
   exit 1
 fi
-grep -E '^(Done|stat::(number_of_executed_units|new_units_added|peak_rss_mb))' "$FUZZ_LOG"
+grep -E '^(== |Done|stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb))' "$FUZZ_LOG"
 
 step "all tests passed"

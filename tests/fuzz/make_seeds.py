@@ -3,9 +3,10 @@
 that spline_fuzzer.cpp decodes, so the seeds can be read and remade.
 
 Each seed starts the fuzzer at a place worth mutating from: the editor's
-square, polygons at the 16-bit count limit, hostile coordinates and
-tolerances, an open polygon that never becomes flat, parameters at the edge
-of the domain.
+square, polygons at the 16-bit count limit (reached in one step and in two),
+hostile coordinates and tolerances, an open polygon that never becomes flat,
+parameters at the edge of the domain, results written into targets of
+another shape.
 """
 import os
 import struct
@@ -94,6 +95,19 @@ def count_limit():
     return shape(2, True) * 4 + b"".join(ops)
 
 
+def open_steps_to_limit():
+    # Open zigzags, never flat at tolerance 0, that reach exactly the count
+    # limit in their first step (32769 points) and in their second (16386,
+    # then 32769, then 65535).
+    large = lambda k: bytes([0, k])
+    zigzag = point(0, 0) + point(1, 1) + point(2, 0) + point(3, 1)
+    ops = [op(PARTS, slot(0), bytes([2]), bytes([0]), large(2), bytes([3]), zigzag),
+           op(REFINE_TOL, slot(0), slot(1), value(0)),
+           op(PARTS, slot(2), bytes([2]), bytes([0]), large(7), bytes([3]), zigzag),
+           op(REFINE_TOL, slot(2), slot(3), value(0))]
+    return shape(2, False) * 4 + b"".join(ops)
+
+
 def hostile_values():
     ops = [append(0, "nan", 1), append(0, "inf", "-inf"), append(0, "1e30", "-1e30"),
            append(0, "max", "denorm"), append(0, "3e38", "-0"),
@@ -137,10 +151,25 @@ def domain_edges():
     return shape(3, False) + shape(1, True) + shape(4, True) + shape(0, False) + b"".join(ops)
 
 
+def reused_target():
+    # A result of the same count as its target but another closed flag or
+    # dimension: the target's rows may be reused only when the dimension
+    # matches, and the flag must follow the source either way.
+    ops = [append(0, 0, 0), append(0, 4, 3), append(0, 8, 0),
+           append(1, 0, 0), append(1, 4, 3), append(1, 8, 0),
+           append(2, 1), append(2, 2), append(2, 3)]
+    ops += [append(3, k, k * k) for k in range(6)]
+    ops += [op(REFINE_TOL, slot(1), slot(3), value("1e30")),  # closed 6 into open 6
+            op(REFINE_TOL, slot(0), slot(1), value(0.5)),     # open 3 into closed 3
+            op(REFINE_TOL, slot(0), slot(2), value(0.5))]     # dimension 2 into 1
+    return shape(2, False) + shape(2, True) + shape(1, False) + shape(2, False) + b"".join(ops)
+
+
 def main():
     corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
     os.makedirs(corpus, exist_ok=True)
-    for make in [editor_square, count_limit, hostile_values, never_flat_open, domain_edges]:
+    for make in [editor_square, count_limit, open_steps_to_limit, hostile_values,
+                 never_flat_open, domain_edges, reused_target]:
         with open(os.path.join(corpus, make.__name__), "wb") as seed:
             seed.write(make())
 

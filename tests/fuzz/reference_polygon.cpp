@@ -77,11 +77,14 @@ bool ReferencePolygon::Flat(float tol) const {
   return true;
 }
 
-ReferencePolygon ReferencePolygon::RefinedToTolerance(float tol) const {
+std::optional<ReferencePolygon> ReferencePolygon::RefinedToTolerance(float tol,
+                                                                     std::size_t budget) const {
   if (RefinedCount() > kMaxPoints) return *this;
+  if (RefinedCount() > budget) return std::nullopt;
   ReferencePolygon result = Refined();
   for (int step = 1; step < kMaxRefineSteps; step++) {
     if (result.RefinedCount() > kMaxPoints || result.Flat(tol)) break;
+    if (result.RefinedCount() > budget) return std::nullopt;
     result = result.Refined();
   }
   return result;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class ReferencePolygon {
@@ -39,7 +40,9 @@ class ReferencePolygon {
   bool Flat(float tol) const;
   // Subdivide at least once, then until flat, never past kMaxPoints nor
   // kMaxRefineSteps steps; a copy of this polygon when no step fits.
-  ReferencePolygon RefinedToTolerance(float tol) const;
+  // Nothing when a step taken would give more than `budget` points (a budget
+  // of kMaxPoints or more never stops it).
+  std::optional<ReferencePolygon> RefinedToTolerance(float tol, std::size_t budget) const;
 
   // Whether t is a parameter the curve accepts: t >= 0 and below 2^31, and
   // below Count() - 3 on an open polygon, on a non-empty polygon when closed.

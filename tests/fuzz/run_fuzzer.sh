@@ -1,15 +1,35 @@
 #!/usr/bin/env bash
-# Builds the spline fuzz target with clang's libFuzzer, AddressSanitizer and
+# Builds the spline fuzz targets with clang's libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, then fuzzes the model for a bounded time.
 #
 #   tests/fuzz/run_fuzzer.sh [SECONDS] [more libFuzzer flags...]
 #
-# SECONDS defaults to 60. The run starts from the committed seeds in
-# tests/fuzz/corpus/ (read only) and keeps what it discovers in
-# build-sh/fuzz/corpus/, so later runs go on from there. Any finding (a failed
-# check, a sanitizer report, a leak, a hang) stops the run with a non-zero
-# status and leaves the input that caused it in build-sh/fuzz/artifacts/;
-# replay it with: build-sh/fuzz/spline_fuzzer build-sh/fuzz/artifacts/<file>
+# SECONDS (default 60) is the whole run: the fast target spline_fuzzer (point
+# budget 1024) gets three quarters of it and spline_limit_fuzzer (no budget:
+# polygons up to and past the 65535-point limit) the last quarter, at least
+# a second each (-max_total_time=0 would mean no limit). FUZZ_ONLY=spline_fuzzer
+# or FUZZ_ONLY=spline_limit_fuzzer gives the whole time to one target.
+#
+# Each target starts from the committed corpora, read only:
+# tests/fuzz/long_run_corpus/ (what a long run of spline_fuzzer reached,
+# minimised with -merge=1; the fast target only, see below) and the seeds in
+# tests/fuzz/corpus/ (from make_seeds.py). What a run discovers is kept in
+# build-sh/fuzz/corpus/ (fast) or build-sh/fuzz/limit_corpus/, so later runs
+# go on from there. Any finding (a failed check, a sanitizer report, a leak, a hang)
+# stops the run with a non-zero status and leaves the input that caused it in
+# build-sh/fuzz/artifacts/, named after the target; replay it with that target:
+#   SPLINE_FUZZ_TRACE=1 build-sh/fuzz/<target> build-sh/fuzz/artifacts/<file>
+#
+# To renew tests/fuzz/long_run_corpus/ after a long run
+# (FUZZ_ONLY=spline_fuzzer tests/fuzz/run_fuzzer.sh 3600): start a new
+# directory with copies of the seeds, so that the merge keeps only inputs that
+# add to them, merge, drop the copies, and commit the result in place of the
+# old directory. -set_cover_merge=1 is -merge=1 choosing a smaller set with
+# the same features (on the first long run: 185 files instead of 478):
+#   mkdir build-sh/fuzz/merged && cp tests/fuzz/corpus/* build-sh/fuzz/merged/
+#   build-sh/fuzz/spline_fuzzer -set_cover_merge=1 -max_len=2048 build-sh/fuzz/merged \
+#     tests/fuzz/long_run_corpus build-sh/fuzz/corpus
+#   for seed in tests/fuzz/corpus/*; do rm "build-sh/fuzz/merged/${seed##*/}"; done
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
@@ -17,29 +37,65 @@ OUT=${FUZZ_BUILD_DIR:-$ROOT/build-sh/fuzz}
 SECONDS_TO_RUN=${1:-60}
 shift || true
 
-mkdir -p "$OUT/corpus" "$OUT/artifacts" "$OUT/obj"
+mkdir -p "$OUT/corpus" "$OUT/limit_corpus" "$OUT/artifacts" "$OUT/obj"
 COMMON=(-std=c++17 -O1 -g -Wall -Wextra -Werror -ffp-contract=off -fno-omit-frame-pointer
   -fsanitize=address,undefined,float-divide-by-zero,implicit-integer-truncation
   -fno-sanitize-recover=all -I "$ROOT/spline/include" -I "$ROOT/spline")
 # Only the library is instrumented for coverage, so the fuzzer steers by the
 # paths taken through the model; the checking code beside it would mostly add
 # noise and cost (its comparison hooks took a third of the run time).
-objects=()
+shared=()
 for source in "$ROOT"/spline/*.cpp; do
   object="$OUT/obj/spline_$(basename "$source" .cpp).o"
   clang++ "${COMMON[@]}" -fsanitize=fuzzer-no-link -c "$source" -o "$object"
-  objects+=("$object")
+  shared+=("$object")
 done
-for source in "$HERE/reference_polygon.cpp" "$HERE/spline_fuzzer.cpp"; do
-  object="$OUT/obj/$(basename "$source" .cpp).o"
-  clang++ "${COMMON[@]}" -c "$source" -o "$object"
-  objects+=("$object")
-done
-clang++ "${COMMON[@]}" -fsanitize=fuzzer "${objects[@]}" -o "$OUT/spline_fuzzer"
+clang++ "${COMMON[@]}" -c "$HERE/reference_polygon.cpp" -o "$OUT/obj/reference_polygon.o"
+shared+=("$OUT/obj/reference_polygon.o")
 
+# build_target NAME POINT_BUDGET
+build_target() {
+  clang++ "${COMMON[@]}" -DSPLINE_FUZZ_POINT_BUDGET="$2" -c "$HERE/spline_fuzzer.cpp" \
+    -o "$OUT/obj/$1.o"
+  clang++ "${COMMON[@]}" -fsanitize=fuzzer "${shared[@]}" "$OUT/obj/$1.o" -o "$OUT/$1"
+}
+build_target spline_fuzzer 1024
+build_target spline_limit_fuzzer 65535
+
+# fuzz TARGET SECONDS WORKING_CORPUS [COMMITTED_CORPUS...]
 # -timeout: one input may legitimately subdivide to 65535 points a few times,
 # which takes well under a second; anything near 20 s is a hang.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  "$OUT/spline_fuzzer" -max_total_time="$SECONDS_TO_RUN" -timeout=20 -rss_limit_mb=4096 \
-  -max_len=2048 -print_final_stats=1 -artifact_prefix="$OUT/artifacts/" \
-  "$@" "$OUT/corpus" "$HERE/corpus"
+fuzz() {
+  local target=$1 seconds=$2
+  shift 2
+  echo "== $target for $seconds s"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    "$OUT/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+    -max_len=2048 -print_final_stats=1 -artifact_prefix="$OUT/artifacts/$target-" \
+    "${EXTRA_FLAGS[@]}" "$@"
+}
+EXTRA_FLAGS=("$@")
+# The long-run corpus is the fast target's: without the budget many of its
+# inputs build polygons of tens of thousands of points, and replaying them
+# all would take the limit target's whole share.
+run_fast() {
+  local committed=("$HERE/corpus")
+  [ -d "$HERE/long_run_corpus" ] && committed=("$HERE/long_run_corpus" "${committed[@]}")
+  fuzz spline_fuzzer "$1" "$OUT/corpus" "${committed[@]}"
+}
+run_limit() { fuzz spline_limit_fuzzer "$1" "$OUT/limit_corpus" "$HERE/corpus"; }
+
+case "${FUZZ_ONLY:-}" in
+  spline_fuzzer) run_fast "$SECONDS_TO_RUN" ;;
+  spline_limit_fuzzer) run_limit "$SECONDS_TO_RUN" ;;
+  "")
+    limit_seconds=$((SECONDS_TO_RUN / 4 > 1 ? SECONDS_TO_RUN / 4 : 1))
+    fast_seconds=$((SECONDS_TO_RUN - limit_seconds > 1 ? SECONDS_TO_RUN - limit_seconds : 1))
+    run_fast "$fast_seconds"
+    run_limit "$limit_seconds"
+    ;;
+  *)
+    echo "FUZZ_ONLY must be spline_fuzzer or spline_limit_fuzzer" >&2
+    exit 2
+    ;;
+esac

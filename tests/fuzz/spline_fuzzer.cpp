@@ -11,6 +11,12 @@
 // leave the object and the caller's buffer untouched; calls that must not
 // fail may not throw. Any disagreement prints what differed and aborts, which
 // libFuzzer reports as a crash and saves as a reproducer.
+//
+// The same source builds two targets, which differ only in their point
+// budget, SPLINE_FUZZ_POINT_BUDGET (see kPointBudget below):
+//   spline_fuzzer        budget 1024: fast, for depth in the operations;
+//   spline_limit_fuzzer  budget 65535: every operation runs, up to and past
+//                        the library's count limit, far more slowly.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +41,25 @@ const char kDeleteMessage[] = "CubicBspline::Delete_Control - Posn out of range"
 const char kAppendMessage[] = "CubicBspline::Append_Control - Too many control points";
 const char kRefineMessage[] = "CubicBspline::Refine - Too many control points";
 const char kParameterMessage[] = "CubicBspline::EvaluatePoint - Parameter value out of range";
+
+#ifndef SPLINE_FUZZ_POINT_BUDGET
+#define SPLINE_FUZZ_POINT_BUDGET 65535
+#endif
+// The most points a slot may come to hold. An operation whose result would
+// hold more, yet no more than the library's limit, is skipped: its operands
+// are still read, so an input means the same operations in both targets, but
+// neither the library nor the model runs it. A call that must throw because
+// it would pass the library's limit is never skipped (it throws before any
+// work). Why: the fuzzer soon learns to build polygons of 32767 points and
+// more from a few bytes (a large count, a few refinements), and once such
+// inputs fill the corpus every execution subdivides and compares tens of
+// thousands of points (in one corpus 290 ms against 2 ms). With a budget
+// of 1024 no slot ever passes 1024 points, so the library's limit is out of
+// this target's reach and the unbudgeted target keeps it covered. 1024 keeps
+// the large count of 1000 that ReadCount offers, and a polygon's growth
+// through several refinement steps.
+constexpr std::size_t kPointBudget = SPLINE_FUZZ_POINT_BUDGET;
+static_assert(kPointBudget >= 16, "a budget this small would skip ordinary edits");
 
 // Output buffers get this many guard floats past the d the call may write.
 constexpr std::size_t kGuard = 4;
@@ -133,6 +159,7 @@ class Session {
     while (!in_.Done()) {
       g_step++;
       for (bool& named : named_) named = false;
+      skipped_ = false;
       Step();
       for (int s = 0; s < kSlots; s++) Compare(slots_[s], named_[s]);
       if (trace) Trace();
@@ -143,12 +170,19 @@ class Session {
   static constexpr int kSlots = 4;
 
   void Trace() const {
-    std::fprintf(stderr, "%4d %-22s", g_step, g_operation);
+    std::fprintf(stderr, "%4d %-22s%s", g_step, g_operation, skipped_ ? " (skipped)" : "");
     for (const Slot& slot : slots_) {
       std::fprintf(stderr, " [d%u %s n%zu]", slot.model.D(), slot.model.Loop() ? "closed" : "open",
                    slot.model.Count());
     }
     std::fprintf(stderr, "\n");
+  }
+
+  // True when an operation giving `count` points must be skipped, being over
+  // the point budget but within the library's limit; marks it for the trace.
+  bool OverBudget(std::size_t count) {
+    skipped_ = count > kPointBudget && count <= ReferencePolygon::kMaxPoints;
+    return skipped_;
   }
 
   Slot& PickSlot() {
@@ -220,17 +254,29 @@ class Session {
   struct Rows {
     std::vector<std::vector<float>> pattern;
     std::vector<float*> pointers;
+
+    // Sets the row pointers, cycling through the pattern. Kept apart from
+    // reading it, as laying 65535 rows for an operation that is then skipped
+    // cost more than the rest of a fast run.
+    void Lay(std::size_t count) {
+      pointers.reserve(count);
+      for (std::size_t i = 0; i < count; i++) pointers.push_back(pattern[i % pattern.size()].data());
+    }
   };
-  Rows ReadRows(uint16_t d, std::size_t count) {
+  Rows ReadPattern(uint16_t d, std::size_t count) {
     Rows rows;
     const std::size_t distinct = count < 4 ? count : 1 + in_.Byte() % 4;
     for (std::size_t k = 0; k < distinct; k++) rows.pattern.push_back(ReadPoint(d));
-    for (std::size_t i = 0; i < count; i++) rows.pointers.push_back(rows.pattern[i % distinct].data());
     return rows;
   }
 
+  // A small count, or one of the counts around the library's limit. 16386 is
+  // the only way to an open polygon that reaches exactly 65535 points in a
+  // later refinement step (16386, 32769, 65535): open steps give odd counts
+  // and closed ones keep the flag, so no edit within an input's length gets
+  // there.
   std::size_t ReadCount() {
-    static const std::size_t kLarge[] = {32767, 32768, 32769, 32770, 65534, 65535, 1000};
+    static const std::size_t kLarge[] = {32767, 32768, 32769, 32770, 65534, 65535, 1000, 16386};
     const uint8_t kind = in_.Byte();
     if (kind % 8 != 0) return kind % 9;
     return kLarge[in_.Byte() % (sizeof kLarge / sizeof kLarge[0])];
@@ -242,7 +288,9 @@ class Session {
     const auto d = static_cast<uint16_t>(in_.Byte() % 5);
     const bool loop = (in_.Byte() & 1) != 0;
     const std::size_t count = ReadCount();
-    Rows rows = ReadRows(d, count);
+    Rows rows = ReadPattern(d, count);
+    if (OverBudget(count)) return;
+    rows.Lay(count);
     float** pointers = count == 0 ? nullptr : rows.pointers.data();
     slot.spline = std::make_unique<CubicBspline>(d, static_cast<uint16_t>(count), pointers, loop);
     slot.model = ReferencePolygon(d, loop);
@@ -278,6 +326,7 @@ class Session {
     std::vector<float> point = ReadPoint(slot.model.D());
     for (int k = 0; k < appends; k++) {
       const bool full = slot.model.Count() >= ReferencePolygon::kMaxPoints;
+      if (OverBudget(slot.model.Count() + 1)) break;
       // The caller's buffer is copied, so it is reused for the next point.
       ExpectThrown(Thrown([&] { slot.spline->Append_Control(point.data()); }), full, kAppendMessage);
       if (!full) slot.model.Append(point.data());
@@ -360,6 +409,7 @@ class Session {
     const Slot& from = PickSlot();
     Slot& to = PickSlot();
     const bool too_many = from.model.RefinedCount() > ReferencePolygon::kMaxPoints;
+    if (OverBudget(from.model.RefinedCount())) return;
     ExpectThrown(Thrown([&] { from.spline->Refine(*to.spline); }), too_many, kRefineMessage);
     if (!too_many) to.model = from.model.Refined();
   }
@@ -378,8 +428,13 @@ class Session {
     const Slot& from = PickSlot();
     Slot& to = PickSlot();
     const float tol = in_.Value();
+    std::optional<ReferencePolygon> expected = from.model.RefinedToTolerance(tol, kPointBudget);
+    if (!expected) {
+      skipped_ = true;  // a step would pass the point budget
+      return;
+    }
     ExpectThrown(Thrown([&] { from.spline->RefineTolerance(*to.spline, tol); }), false, "");
-    to.model = from.model.RefinedToTolerance(tol);
+    to.model = std::move(*expected);
     EXPECT(to.model.Count() <= ReferencePolygon::kMaxPoints);
   }
 
@@ -394,7 +449,8 @@ class Session {
     g_operation = "copy controls";
     Slot& slot = PickSlot();
     const std::size_t count = slot.model.Count();
-    Rows rows = ReadRows(slot.model.D(), count);
+    Rows rows = ReadPattern(slot.model.D(), count);
+    rows.Lay(count);
     slot.spline->Copy_Controls(count == 0 ? nullptr : rows.pointers.data());
     slot.model.Clear();
     for (float* row : rows.pointers) slot.model.Append(row);
@@ -403,6 +459,7 @@ class Session {
   FuzzInput& in_;
   std::vector<Slot> slots_;
   bool named_[kSlots] = {};  // slots the current operation picked
+  bool skipped_ = false;     // the current operation was over the point budget
 };
 
 }  // namespace
