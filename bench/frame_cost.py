@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """CPU time of one drag frame of the real editor, and of the X server drawing it.
 
-usage: frame_cost.py PATH_TO_EDITOR [--frames N] [--presses 0,10,12]
+usage: frame_cost.py [LABEL=]PATH_TO_EDITOR... [--frames N] [--presses 0,10,12]
 
 For each number of presses of 'r', with the control point numbers shown and
 then hidden ('l'), the editor runs in a private Xvfb. A control point is
@@ -11,6 +11,11 @@ move the script waits until neither the editor nor the X server uses any more
 CPU, so every move is one complete frame: handled, refined, drawn and
 rendered. The CPU time of both processes (/proc/PID/schedstat, nanoseconds)
 over all frames, divided by their number, is the cost of a frame.
+
+Several editors (the same program built against different toolkits) are
+measured side by side: each row of the table runs them one after the other,
+so that they see the same state of the machine, and the last column compares
+each editor's CPU time per frame with the first one's.
 
 The same moves with no button held, which the editor receives but does not
 redraw for, give the cost of the input alone (xdotool's events and their
@@ -112,22 +117,33 @@ def measure(editor, presses, numbers_shown, frames):
         return frame, input_only
 
 
+def labelled(argument):
+    """(label, path) of an argument LABEL=PATH or PATH."""
+    label, equals, path = argument.partition("=")
+    return (label, path) if equals else (argument, argument)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("editor")
+    parser.add_argument("editors", nargs="+", type=labelled, metavar="[LABEL=]EDITOR")
     parser.add_argument("--frames", type=int, default=20)
     parser.add_argument("--presses", default="0,10,12")
     args = parser.parse_args()
 
-    print("| presses of 'r' | points | numbers | editor ms/frame | X server ms/frame "
-          "| editor / X server | input alone: editor, X server ms |")
-    print("|---|---|---|---|---|---|---|")
+    first = args.editors[0][0]
+    print("| presses of 'r' | points | numbers | build | editor ms/frame | X server ms/frame "
+          "| editor / X server | editor / %s editor | input alone: editor, X server ms |" % first)
+    print("|---|---|---|---|---|---|---|---|---|")
     for presses in (int(p) for p in args.presses.split(",")):
         for shown in (True, False):
-            frame, input_only = measure(args.editor, presses, shown, args.frames)
-            print("| %d | %d | %s | %.2f | %.2f | %.2f | %.2f, %.2f |" % (
-                presses, 4 << presses, "shown" if shown else "hidden", frame[0], frame[1],
-                frame[0] / frame[1], input_only[0], input_only[1]), flush=True)
+            first_editor_ms = None
+            for label, editor in args.editors:
+                frame, input_only = measure(editor, presses, shown, args.frames)
+                first_editor_ms = first_editor_ms or frame[0]
+                print("| %d | %d | %s | %s | %.2f | %.2f | %.2f | %.1f | %.2f, %.2f |" % (
+                    presses, 4 << presses, "shown" if shown else "hidden", label, frame[0],
+                    frame[1], frame[0] / frame[1], frame[0] / first_editor_ms, input_only[0],
+                    input_only[1]), flush=True)
 
 
 if __name__ == "__main__":
