@@ -7,8 +7,8 @@ For each number of presses of 'r', with the control point numbers shown and
 then hidden ('l'), the editor runs in a private Xvfb. A control point is
 picked and dragged about 300 pixels away; then the pointer moves back and
 forth between two positions near there, one position per frame. After each
-move the script waits until neither the editor nor the X server uses any more
-CPU, so every move is one complete frame: handled, refined, drawn and
+move the script waits until the editor and the X server have next to stopped
+using CPU, so every move is one complete frame: handled, refined, drawn and
 rendered. The CPU time of both processes (/proc/PID/schedstat, nanoseconds)
 over all frames, divided by their number, is the cost of a frame.
 
@@ -23,6 +23,7 @@ delivery); it is shown for comparison and not subtracted.
 """
 
 import argparse
+import ctypes
 import os
 import sys
 import time
@@ -35,7 +36,10 @@ from xharness import App, XServer  # noqa: E402
 TITLE = "B-spline"
 START_POINTS = [(200.0, 150.0), (200.0, 450.0), (600.0, 150.0), (600.0, 450.0)]
 DRAG_DISTANCE = 300  # pixels, as in the model benchmark's drag frame
-QUIET = 0.06  # seconds without CPU use that count as idle
+QUIET = 0.06  # seconds of (next to) no CPU use that count as idle
+# The share of one CPU that the two may still use then: an idle X server can
+# wake for a timer now and then.
+IDLE_SHARE = 0.02
 POLL = 0.004  # seconds between two looks at the CPU counters
 
 
@@ -58,19 +62,39 @@ def cpu_ns(pid):
         return int(stat.read().split()[0])
 
 
+def autorepeat_off(server):
+    """Turns the X server's key repeat off: on a loaded machine xdotool's key
+    release can come late enough for the server to repeat the key, and every
+    repeated 'r' subdivides once more."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(server.display.encode())
+    if not display:
+        raise RuntimeError("cannot open the display %s" % server.display)
+    xlib.XAutoRepeatOff(display)
+    xlib.XCloseDisplay(display)  # flushes the request; the setting stays
+
+
 def wait_idle(pids, timeout=300.0):
-    """Waits until none of the processes has used CPU for QUIET seconds."""
+    """Waits until the processes together have used at most IDLE_SHARE of a CPU
+    over QUIET seconds."""
     deadline = time.monotonic() + timeout
-    last = [cpu_ns(pid) for pid in pids]
-    since = time.monotonic()
+    since, used_then = time.monotonic(), sum(cpu_ns(pid) for pid in pids)
     while time.monotonic() < deadline:
         time.sleep(POLL)
-        now = [cpu_ns(pid) for pid in pids]
-        if now != last:
-            last, since = now, time.monotonic()
-        elif time.monotonic() - since >= QUIET:
+        now, used_now = time.monotonic(), sum(cpu_ns(pid) for pid in pids)
+        if used_now - used_then > IDLE_SHARE * max(now - since, QUIET) * 1e9:
+            since, used_then = now, used_now
+        elif now - since >= QUIET:
             return
-    raise RuntimeError("the editor and the X server did not come to rest")
+    used = [cpu_ns(pid) for pid in pids]
+    time.sleep(1.0)
+    used = [(cpu_ns(pid) - before) / 1e6 for pid, before in zip(pids, used)]
+    raise RuntimeError("the editor and the X server did not come to rest; in the last "
+                       "second they used %.0f and %.0f ms of CPU" % tuple(used))
 
 
 def cpu_per_move(app, pids, positions, frames):
@@ -87,6 +111,7 @@ def measure(editor, presses, numbers_shown, frames):
     """(editor ms, X server ms) per drag frame, and the same per input-only move."""
     with XServer() as server, App(server, [editor], title=TITLE) as app:
         pids = [app.proc.pid, server.proc.pid]
+        autorepeat_off(server)
         app.focus()
         wait_idle(pids)
         for _ in range(presses):

@@ -23,7 +23,7 @@ import subprocess
 import sys
 import tempfile
 
-from frame_cost import DRAG_DISTANCE, START_POINTS, TITLE, subdivided, wait_idle
+from frame_cost import DRAG_DISTANCE, START_POINTS, TITLE, autorepeat_off, subdivided, wait_idle
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from xharness import App, XServer  # noqa: E402
@@ -116,6 +116,7 @@ def profile(editor, presses, numbers_shown, frames, output):
             "--callgrind-out-file=" + output, editor]
     with XServer() as server, App(server, argv, title=TITLE, timeout=120) as app:
         pids = [app.proc.pid, server.proc.pid]
+        autorepeat_off(server)
         app.focus()
         wait_idle(pids)
         for _ in range(presses):
