@@ -107,34 +107,46 @@ def cpu_per_move(app, pids, positions, frames):
     return [(b - a) / frames / 1e6 for a, b in zip(before, after)]
 
 
+def prepare(server, app, presses, numbers_shown):
+    """Brings the editor to `presses` subdivisions with its numbers shown or hidden.
+
+    Returns the processes to watch, the control point to pick and the two
+    positions about DRAG_DISTANCE pixels from it that a drag moves between.
+    """
+    pids = [app.proc.pid, server.proc.pid]
+    autorepeat_off(server)
+    app.focus()
+    wait_idle(pids)
+    for _ in range(presses):
+        app.key("r")
+        wait_idle(pids)
+    if not numbers_shown:
+        app.key("l")
+        wait_idle(pids)
+    polygon = subdivided(START_POINTS, presses)
+    x, y = (int(round(c)) for c in polygon[len(polygon) // 3])
+    return pids, (x, y), [(x + DRAG_DISTANCE, y), (x + DRAG_DISTANCE, y + 10)]
+
+
+def pick_and_drag(app, pids, point, away):
+    """Picks the control point and drags it to the second position, untimed."""
+    app.move(*point)
+    app.press(1)
+    wait_idle(pids)
+    app.move(*away[1])
+    wait_idle(pids)
+
+
 def measure(editor, presses, numbers_shown, frames):
     """(editor ms, X server ms) per drag frame, and the same per input-only move."""
     with XServer() as server, App(server, [editor], title=TITLE) as app:
-        pids = [app.proc.pid, server.proc.pid]
-        autorepeat_off(server)
-        app.focus()
-        wait_idle(pids)
-        for _ in range(presses):
-            app.key("r")
-            wait_idle(pids)
-        if not numbers_shown:
-            app.key("l")
-            wait_idle(pids)
-
-        polygon = subdivided(START_POINTS, presses)
-        x, y = (int(round(c)) for c in polygon[len(polygon) // 3])
-        away = [(x + DRAG_DISTANCE, y), (x + DRAG_DISTANCE, y + 10)]
-
+        pids, point, away = prepare(server, app, presses, numbers_shown)
         # Input alone: the same moves with no button held redraw nothing.
-        app.move(x, y)
+        app.move(*point)
         wait_idle(pids)
         input_only = cpu_per_move(app, pids, away, frames)
 
-        app.move(x, y)
-        app.press(1)
-        wait_idle(pids)
-        app.move(*away[1])  # the first jump, untimed
-        wait_idle(pids)
+        pick_and_drag(app, pids, point, away)
         frame = cpu_per_move(app, pids, away, frames)
         app.release(1)
         app.key("q")

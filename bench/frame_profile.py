@@ -23,7 +23,7 @@ import subprocess
 import sys
 import tempfile
 
-from frame_cost import DRAG_DISTANCE, START_POINTS, TITLE, autorepeat_off, subdivided, wait_idle
+from frame_cost import TITLE, cpu_per_move, pick_and_drag, prepare
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from xharness import App, XServer  # noqa: E402
@@ -110,36 +110,22 @@ def split_costs(calls, inclusive, self_cost, total):
     return rows, draws
 
 
+def instrument(pid, state):
+    """Turns callgrind's counting in process `pid` on or off."""
+    subprocess.run(["callgrind_control", "-i", state, str(pid)], check=True, capture_output=True,
+                   timeout=60)
+
+
 def profile(editor, presses, numbers_shown, frames, output):
     """Runs the editor under callgrind and drives the drag; the counts go to `output`."""
     argv = ["valgrind", "--tool=callgrind", "--instr-atstart=no",
             "--callgrind-out-file=" + output, editor]
     with XServer() as server, App(server, argv, title=TITLE, timeout=120) as app:
-        pids = [app.proc.pid, server.proc.pid]
-        autorepeat_off(server)
-        app.focus()
-        wait_idle(pids)
-        for _ in range(presses):
-            app.key("r")
-            wait_idle(pids)
-        if not numbers_shown:
-            app.key("l")
-            wait_idle(pids)
-        polygon = subdivided(START_POINTS, presses)
-        x, y = (int(round(c)) for c in polygon[len(polygon) // 3])
-        away = [(x + DRAG_DISTANCE, y), (x + DRAG_DISTANCE, y + 10)]
-        app.move(x, y)
-        app.press(1)
-        wait_idle(pids)
-        app.move(*away[1])
-        wait_idle(pids)
-        control = lambda state: subprocess.run(["callgrind_control", "-i", state, str(app.proc.pid)],
-                                               check=True, capture_output=True, timeout=60)
-        control("on")
-        for k in range(frames):
-            app.move(*away[k % 2])
-            wait_idle(pids)
-        control("off")
+        pids, point, away = prepare(server, app, presses, numbers_shown)
+        pick_and_drag(app, pids, point, away)
+        instrument(app.proc.pid, "on")
+        cpu_per_move(app, pids, away, frames)
+        instrument(app.proc.pid, "off")
         app.release(1)
         app.key("q")
         app.wait_exit(timeout=120)
