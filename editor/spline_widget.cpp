@@ -95,7 +95,7 @@ void SplineWidget::draw() {
 }
 
 // Rebuilds `refined` if an edit made it stale, then strokes it one segment
-// per integer parameter step (as one path where the toolkit antialiases).
+// per integer parameter step (as one path where FLTK draws through Cairo).
 void SplineWidget::Draw_Curve() {
   if (refine_pending) {
     spline->RefineTolerance(refined, kFlatness);
