@@ -1,16 +1,21 @@
 #!/usr/bin/python3
 """CPU time of one drag frame of the real editor, and of the X server drawing it.
 
-usage: frame_cost.py PATH_TO_EDITOR [--frames N] [--presses 0,10,12]
+usage: frame_cost.py [LABEL=]PATH_TO_EDITOR... [--frames N] [--presses 0,10,12]
 
 For each number of presses of 'r', with the control point numbers shown and
 then hidden ('l'), the editor runs in a private Xvfb. A control point is
 picked and dragged about 300 pixels away; then the pointer moves back and
 forth between two positions near there, one position per frame. After each
-move the script waits until neither the editor nor the X server uses any more
-CPU, so every move is one complete frame: handled, refined, drawn and
+move the script waits until the editor and the X server have next to stopped
+using CPU, so every move is one complete frame: handled, refined, drawn and
 rendered. The CPU time of both processes (/proc/PID/schedstat, nanoseconds)
 over all frames, divided by their number, is the cost of a frame.
+
+Several editors (the same program built against different toolkits) are
+measured side by side: each row of the table runs them one after the other,
+so that they see the same state of the machine, and the last column compares
+each editor's CPU time per frame with the first one's.
 
 The same moves with no button held, which the editor receives but does not
 redraw for, give the cost of the input alone (xdotool's events and their
@@ -18,6 +23,7 @@ delivery); it is shown for comparison and not subtracted.
 """
 
 import argparse
+import ctypes
 import os
 import sys
 import time
@@ -30,7 +36,10 @@ from xharness import App, XServer  # noqa: E402
 TITLE = "B-spline"
 START_POINTS = [(200.0, 150.0), (200.0, 450.0), (600.0, 150.0), (600.0, 450.0)]
 DRAG_DISTANCE = 300  # pixels, as in the model benchmark's drag frame
-QUIET = 0.06  # seconds without CPU use that count as idle
+QUIET = 0.06  # seconds of (next to) no CPU use that count as idle
+# The share of one CPU that the two may still use then: an idle X server can
+# wake for a timer now and then.
+IDLE_SHARE = 0.02
 POLL = 0.004  # seconds between two looks at the CPU counters
 
 
@@ -53,19 +62,39 @@ def cpu_ns(pid):
         return int(stat.read().split()[0])
 
 
+def autorepeat_off(server):
+    """Turns the X server's key repeat off: on a loaded machine xdotool's key
+    release can come late enough for the server to repeat the key, and every
+    repeated 'r' subdivides once more."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(server.display.encode())
+    if not display:
+        raise RuntimeError("cannot open the display %s" % server.display)
+    xlib.XAutoRepeatOff(display)
+    xlib.XCloseDisplay(display)  # flushes the request; the setting stays
+
+
 def wait_idle(pids, timeout=300.0):
-    """Waits until none of the processes has used CPU for QUIET seconds."""
+    """Waits until the processes together have used at most IDLE_SHARE of a CPU
+    over QUIET seconds."""
     deadline = time.monotonic() + timeout
-    last = [cpu_ns(pid) for pid in pids]
-    since = time.monotonic()
+    since, used_then = time.monotonic(), sum(cpu_ns(pid) for pid in pids)
     while time.monotonic() < deadline:
         time.sleep(POLL)
-        now = [cpu_ns(pid) for pid in pids]
-        if now != last:
-            last, since = now, time.monotonic()
-        elif time.monotonic() - since >= QUIET:
+        now, used_now = time.monotonic(), sum(cpu_ns(pid) for pid in pids)
+        if used_now - used_then > IDLE_SHARE * max(now - since, QUIET) * 1e9:
+            since, used_then = now, used_now
+        elif now - since >= QUIET:
             return
-    raise RuntimeError("the editor and the X server did not come to rest")
+    used = [cpu_ns(pid) for pid in pids]
+    time.sleep(1.0)
+    used = [(cpu_ns(pid) - before) / 1e6 for pid, before in zip(pids, used)]
+    raise RuntimeError("the editor and the X server did not come to rest; in the last "
+                       "second they used %.0f and %.0f ms of CPU" % tuple(used))
 
 
 def cpu_per_move(app, pids, positions, frames):
@@ -78,33 +107,46 @@ def cpu_per_move(app, pids, positions, frames):
     return [(b - a) / frames / 1e6 for a, b in zip(before, after)]
 
 
+def prepare(server, app, presses, numbers_shown):
+    """Brings the editor to `presses` subdivisions with its numbers shown or hidden.
+
+    Returns the processes to watch, the control point to pick and the two
+    positions about DRAG_DISTANCE pixels from it that a drag moves between.
+    """
+    pids = [app.proc.pid, server.proc.pid]
+    autorepeat_off(server)
+    app.focus()
+    wait_idle(pids)
+    for _ in range(presses):
+        app.key("r")
+        wait_idle(pids)
+    if not numbers_shown:
+        app.key("l")
+        wait_idle(pids)
+    polygon = subdivided(START_POINTS, presses)
+    x, y = (int(round(c)) for c in polygon[len(polygon) // 3])
+    return pids, (x, y), [(x + DRAG_DISTANCE, y), (x + DRAG_DISTANCE, y + 10)]
+
+
+def pick_and_drag(app, pids, point, away):
+    """Picks the control point and drags it to the second position, untimed."""
+    app.move(*point)
+    app.press(1)
+    wait_idle(pids)
+    app.move(*away[1])
+    wait_idle(pids)
+
+
 def measure(editor, presses, numbers_shown, frames):
     """(editor ms, X server ms) per drag frame, and the same per input-only move."""
     with XServer() as server, App(server, [editor], title=TITLE) as app:
-        pids = [app.proc.pid, server.proc.pid]
-        app.focus()
-        wait_idle(pids)
-        for _ in range(presses):
-            app.key("r")
-            wait_idle(pids)
-        if not numbers_shown:
-            app.key("l")
-            wait_idle(pids)
-
-        polygon = subdivided(START_POINTS, presses)
-        x, y = (int(round(c)) for c in polygon[len(polygon) // 3])
-        away = [(x + DRAG_DISTANCE, y), (x + DRAG_DISTANCE, y + 10)]
-
+        pids, point, away = prepare(server, app, presses, numbers_shown)
         # Input alone: the same moves with no button held redraw nothing.
-        app.move(x, y)
+        app.move(*point)
         wait_idle(pids)
         input_only = cpu_per_move(app, pids, away, frames)
 
-        app.move(x, y)
-        app.press(1)
-        wait_idle(pids)
-        app.move(*away[1])  # the first jump, untimed
-        wait_idle(pids)
+        pick_and_drag(app, pids, point, away)
         frame = cpu_per_move(app, pids, away, frames)
         app.release(1)
         app.key("q")
@@ -112,22 +154,33 @@ def measure(editor, presses, numbers_shown, frames):
         return frame, input_only
 
 
+def labelled(argument):
+    """(label, path) of an argument LABEL=PATH or PATH."""
+    label, equals, path = argument.partition("=")
+    return (label, path) if equals else (argument, argument)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("editor")
+    parser.add_argument("editors", nargs="+", type=labelled, metavar="[LABEL=]EDITOR")
     parser.add_argument("--frames", type=int, default=20)
     parser.add_argument("--presses", default="0,10,12")
     args = parser.parse_args()
 
-    print("| presses of 'r' | points | numbers | editor ms/frame | X server ms/frame "
-          "| editor / X server | input alone: editor, X server ms |")
-    print("|---|---|---|---|---|---|---|")
+    first = args.editors[0][0]
+    print("| presses of 'r' | points | numbers | build | editor ms/frame | X server ms/frame "
+          "| editor / X server | editor / %s editor | input alone: editor, X server ms |" % first)
+    print("|---|---|---|---|---|---|---|---|---|")
     for presses in (int(p) for p in args.presses.split(",")):
         for shown in (True, False):
-            frame, input_only = measure(args.editor, presses, shown, args.frames)
-            print("| %d | %d | %s | %.2f | %.2f | %.2f | %.2f, %.2f |" % (
-                presses, 4 << presses, "shown" if shown else "hidden", frame[0], frame[1],
-                frame[0] / frame[1], input_only[0], input_only[1]), flush=True)
+            first_editor_ms = None
+            for label, editor in args.editors:
+                frame, input_only = measure(editor, presses, shown, args.frames)
+                first_editor_ms = first_editor_ms or frame[0]
+                print("| %d | %d | %s | %s | %.2f | %.2f | %.2f | %.1f | %.2f, %.2f |" % (
+                    presses, 4 << presses, "shown" if shown else "hidden", label, frame[0],
+                    frame[1], frame[0] / frame[1], frame[0] / first_editor_ms, input_only[0],
+                    input_only[1]), flush=True)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,9 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
+#if FL_API_VERSION >= 10400
+#include <FL/fl_config.h>  // FLTK_USE_CAIRO: this build draws through Cairo
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +22,21 @@ const double kPickRadiusSquared = 100.0;
 const int kMarkerSize = 8;
 const int kCurveWidth = 4;
 const int kPolygonWidth = 1;
+
+// Cairo antialiases every stroke. Segments stroked one by one with flat ends
+// would each half-cover the pixels across a joint, and two half covers
+// blended over each other leave a light seam at every joint. Through Cairo
+// the curve is therefore stroked as one path with round joins, and round
+// ends, which also close the joint between its last and first point; it
+// costs Cairo far less than one stroke per segment, too. Xlib does not
+// antialias, so there each segment keeps its own flat-ended line.
+#if defined(FLTK_USE_CAIRO)
+const bool kCurveAsOnePath = true;
+const int kCurveStyle = FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND;
+#else
+const bool kCurveAsOnePath = false;
+const int kCurveStyle = FL_SOLID;
+#endif
 
 // The pixel of a spline coordinate: floor, not rounding, so that a point
 // just left of a pixel boundary lands in the pixel to its left.
@@ -77,7 +95,7 @@ void SplineWidget::draw() {
 }
 
 // Rebuilds `refined` if an edit made it stale, then strokes it one segment
-// per integer parameter step.
+// per integer parameter step (as one path where FLTK draws through Cairo).
 void SplineWidget::Draw_Curve() {
   if (refine_pending) {
     spline->RefineTolerance(refined, kFlatness);
@@ -85,7 +103,7 @@ void SplineWidget::Draw_Curve() {
   }
   int count = refined.N();
   fl_color(FL_BLACK);
-  fl_line_style(FL_SOLID, kCurveWidth);
+  fl_line_style(kCurveStyle, kCurveWidth);
 
   // Each curve point is converted to its pixel once and kept as the start
   // of the next segment.
@@ -93,6 +111,10 @@ void SplineWidget::Draw_Curve() {
   refined.EvaluatePoint(0.0f, point);
   int previous_x = Pixel(x(), point[0]);
   int previous_y = Pixel(y(), point[1]);
+  if (kCurveAsOnePath) {
+    fl_begin_line();
+    fl_vertex(previous_x, previous_y);
+  }
   // One segment per unit of the parameter: the whole period of a closed
   // spline, the domain [0, count - 3) of an open one.
   const bool loop = refined.Loop();
@@ -101,10 +123,14 @@ void SplineWidget::Draw_Curve() {
     refined.EvaluatePoint(Segment_End(i, count, loop), point);
     const int px = Pixel(x(), point[0]);
     const int py = Pixel(y(), point[1]);
-    fl_line(previous_x, previous_y, px, py);
+    if (kCurveAsOnePath)
+      fl_vertex(px, py);
+    else
+      fl_line(previous_x, previous_y, px, py);
     previous_x = px;
     previous_y = py;
   }
+  if (kCurveAsOnePath) fl_end_line();
 }
 
 // Circles, numbers and polygon edges of the first `count` control points.

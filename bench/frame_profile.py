@@ -1,0 +1,157 @@
+#!/usr/bin/python3
+"""Where one drag frame of the real editor spends its instructions, by what it draws.
+
+usage: frame_profile.py PATH_TO_EDITOR [--frames N] [--presses P] [--numbers shown|hidden]
+
+The editor runs under valgrind's callgrind in a private Xvfb and is driven as
+frame_cost.py drives it: P presses of 'r', a control point picked and dragged
+about 300 pixels, then N moves, each awaited until the editor is idle.
+Instructions are counted only during those N moves; callgrind counts
+instructions, so the split is the same from run to run, unlike timings.
+
+The counts are split by what the widget's draw calls on each path: the
+refinement, the evaluation of the curve points, the curve's strokes, the
+circles, the numbers, the polygon edges, the rest of drawing the control
+points, the white fill, and everything outside draw (the event, the toolkit's
+loop, sending the requests to the X server). Costs are inclusive: a
+primitive's share holds everything the toolkit and its libraries do for it.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+from frame_cost import TITLE, cpu_per_move, pick_and_drag, prepare
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from xharness import App, XServer  # noqa: E402
+
+def parse_callgrind(path):
+    """(calls, inclusive, self_cost, total) of a callgrind output file.
+
+    calls[(caller, callee)] is the number of calls, inclusive[(caller,
+    callee)] the instructions they cost including everything below them,
+    self_cost[function] the instructions of the function's own code.
+    """
+    names = {}
+    calls, inclusive, self_cost = {}, {}, {}
+    total = 0
+    caller = callee = None
+    pending_calls = None
+
+    def name_of(spec):
+        spec = spec.strip()
+        if spec.startswith("("):
+            key, _, rest = spec.partition(")")
+            if rest.strip():
+                names[key] = rest.strip()
+            return names[key]
+        return spec
+
+    with open(path) as lines:
+        for line in lines:
+            if line.startswith("fn="):
+                caller = name_of(line[3:])
+            elif line.startswith("cfn="):
+                callee = name_of(line[4:])
+            elif line.startswith("calls="):
+                pending_calls = int(line.split("=")[1].split()[0])
+            elif line.startswith("summary:") or line.startswith("totals:"):
+                total = max(total, int(line.split()[1]))
+            elif line[:1].isdigit() or line[:1] in "+-*":
+                fields = line.split()
+                cost = int(fields[1]) if len(fields) > 1 else 0
+                if pending_calls is not None:
+                    key = (caller, callee)
+                    calls[key] = calls.get(key, 0) + pending_calls
+                    inclusive[key] = inclusive.get(key, 0) + cost
+                    pending_calls = None
+                else:
+                    self_cost[caller] = self_cost.get(caller, 0) + cost
+    return calls, inclusive, self_cost, total
+
+
+def split_costs(calls, inclusive, self_cost, total):
+    """[(label, instructions)] of the whole collection, and the number of draws."""
+
+    def paths(caller):
+        return {callee: cost for (c, callee), cost in inclusive.items() if c.startswith(caller)}
+
+    def own(caller):
+        return sum(cost for name, cost in self_cost.items() if name.startswith(caller))
+
+    draws = sum(n for (caller, callee), n in calls.items()
+                if callee.startswith("SplineWidget::draw"))
+    draw_total = sum(cost for (caller, callee), cost in inclusive.items()
+                     if callee.startswith("SplineWidget::draw"))
+    curve, controls, draw = (paths("SplineWidget::Draw_Curve"), paths("SplineWidget::Draw_Controls"),
+                             paths("SplineWidget::draw"))
+
+    def take(table, test):
+        found = sum(cost for callee, cost in table.items() if test(callee))
+        for callee in [c for c in table if test(c)]:
+            del table[callee]
+        return found
+
+    rows = [
+        ("refinement (RefineTolerance)", take(curve, lambda c: c.startswith("CubicBspline::RefineTolerance"))),
+        ("curve points (EvaluatePoint)", take(curve, lambda c: c.startswith("CubicBspline::EvaluatePoint"))),
+        ("curve strokes (line style, lines)", take(curve, lambda c: True) + own("SplineWidget::Draw_Curve")),
+        ("circles (fl_arc)", take(controls, lambda c: "::arc(" in c)),
+        ("numbers (fl_draw)", take(controls, lambda c: c.startswith("fl_draw("))),
+        ("polygon edges (fl_line)", take(controls, lambda c: "::line(" in c)),
+        ("control points: the rest", take(controls, lambda c: True) + own("SplineWidget::Draw_Controls")),
+    ]
+    take(draw, lambda c: c.startswith("SplineWidget::Draw_"))
+    rows.append(("white fill and clip", take(draw, lambda c: True) + own("SplineWidget::draw")))
+    rows.append(("outside draw (events, toolkit, X requests)", total - draw_total))
+    return rows, draws
+
+
+def instrument(pid, state):
+    """Turns callgrind's counting in process `pid` on or off."""
+    subprocess.run(["callgrind_control", "-i", state, str(pid)], check=True, capture_output=True,
+                   timeout=60)
+
+
+def profile(editor, presses, numbers_shown, frames, output):
+    """Runs the editor under callgrind and drives the drag; the counts go to `output`."""
+    argv = ["valgrind", "--tool=callgrind", "--instr-atstart=no",
+            "--callgrind-out-file=" + output, editor]
+    with XServer() as server, App(server, argv, title=TITLE, timeout=120) as app:
+        pids, point, away = prepare(server, app, presses, numbers_shown)
+        pick_and_drag(app, pids, point, away)
+        instrument(app.proc.pid, "on")
+        cpu_per_move(app, pids, away, frames)
+        instrument(app.proc.pid, "off")
+        app.release(1)
+        app.key("q")
+        app.wait_exit(timeout=120)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("editor")
+    parser.add_argument("--frames", type=int, default=4)
+    parser.add_argument("--presses", type=int, default=10)
+    parser.add_argument("--numbers", choices=("shown", "hidden"), default="shown")
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory() as scratch:
+        output = os.path.join(scratch, "callgrind.out")
+        profile(os.path.abspath(args.editor), args.presses, args.numbers == "shown", args.frames, output)
+        rows, draws = split_costs(*parse_callgrind(output))
+    total = sum(cost for _, cost in rows)
+    print("%s: %d points, numbers %s, %d moves, %d draws; instructions per draw:"
+          % (args.editor, 4 << args.presses, args.numbers, args.frames, draws))
+    print("| part of the frame | million instructions | share |")
+    print("|---|---|---|")
+    for label, cost in rows:
+        print("| %s | %.2f | %.1f%% |" % (label, cost / max(draws, 1) / 1e6, 100.0 * cost / total))
+    print("| whole frame | %.2f | 100%% |" % (total / max(draws, 1) / 1e6))
+
+
+if __name__ == "__main__":
+    main()
