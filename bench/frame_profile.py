@@ -41,14 +41,15 @@ def parse_callgrind(path):
     caller = callee = None
     pending_calls = None
 
-    def name_of(spec):
-        spec = spec.strip()
-        if spec.startswith("("):
-            key, _, rest = spec.partition(")")
+    def name_of(field):
+        # Callgrind compresses names: "(7) name" defines id 7, a later "(7)" reuses it.
+        field = field.strip()
+        if field.startswith("("):
+            key, _, rest = field.partition(")")
             if rest.strip():
                 names[key] = rest.strip()
             return names[key]
-        return spec
+        return field
 
     with open(path) as lines:
         for line in lines:
