@@ -68,13 +68,13 @@ def darkest_across(grey, centre, direction):
     return int(grey[xy[:, 1], xy[:, 0]].min())
 
 
-def stroke_darkness(picture, points):
+def stroke_darkness(picture, v):
     """{'joints': [...], 'middles': [...]}: the darkest grey across the stroke
-    at each joint and at the middle of each segment, clear of other ink."""
+    at each joint `v` (drawn_vertices) and at the middle of each segment,
+    clear of other ink."""
     grey = picture.astype(int).mean(axis=2)
     red = e2e._dilate(picture[..., 0].astype(int) - picture[..., 1].astype(int) > 16, CLEARANCE)
     height, width = grey.shape
-    v = drawn_vertices(points)
     following, preceding = np.roll(v, -1, axis=0), np.roll(v, 1, axis=0)
     found = {"joints": [], "middles": []}
     for i in range(len(v)):
@@ -98,10 +98,11 @@ def _near_other_part(v, i, centre):
 
 class CurveSeamTest(e2e.EditorTestCase):
     def assert_no_seams(self, picture, points):
-        darkness = stroke_darkness(picture, points)
+        vertices = drawn_vertices(points)
+        darkness = stroke_darkness(picture, vertices)
         joints, middles = (np.array(darkness[k]) for k in ("joints", "middles"))
         # Most of the curve must be looked at, or a pass would say nothing.
-        self.assertGreater(len(joints), 0.6 * len(drawn_vertices(points)), "too few joints looked at")
+        self.assertGreater(len(joints), 0.6 * len(vertices), "too few joints looked at")
         summary = "darkest grey across the stroke, at joints: median %d, 90th percentile %d, " \
                   "largest %d; between joints: median %d, largest %d" % (
                       np.median(joints), np.percentile(joints, 90), joints.max(),

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <bspline/cubic_bspline.h>
+#include "spline_test_support.h"
 #include "spline_widget.h"
 
 namespace {
@@ -134,23 +135,17 @@ class Widget_Window {
   Fl_Window window_;
 };
 
-CubicBspline From_Points(const std::vector<std::vector<float>>& points, bool loop) {
-  std::vector<float*> rows;
-  for (const std::vector<float>& p : points) rows.push_back(const_cast<float*>(p.data()));
-  return CubicBspline(2, static_cast<uint16_t>(rows.size()), rows.data(), loop);
-}
-
 // An open straight line of `count` points along y = 300: flat, so the refined
 // copy the widget strokes is one subdivision step, 2 count - 3 points.
 CubicBspline Open_Line(int count) {
-  std::vector<std::vector<float>> points;
+  Points points;
   for (int i = 0; i < count; i++) points.push_back({10.0f + 0.04f * i, 300.0f});
-  return From_Points(points, false);
+  return Spline_From_Parts(points, false);
 }
 
 // A closed square of side `side` with its top-left corner at (left, top).
 CubicBspline Square(float left, float top, float side) {
-  return From_Points(
+  return Spline_From_Parts(
       {{left, top}, {left + side, top}, {left + side, top + side}, {left, top + side}}, true);
 }
 
@@ -186,7 +181,7 @@ TEST(SplineWidget, TheEditorsToleranceIsHalfAPixel) {
 
 TEST(SplineWidget, FewerThanFourPointsShowNoCurve) {
   for (bool loop : {true, false}) {
-    CubicBspline triangle = From_Points({{200, 150}, {600, 150}, {400, 450}}, loop);
+    CubicBspline triangle = Spline_From_Parts({{200, 150}, {600, 150}, {400, 450}}, loop);
     Widget_Window window(&triangle);
     Picture picture;
     ASSERT_TRUE(window.Draw(&picture)) << "loop " << loop;
@@ -203,14 +198,14 @@ TEST(SplineWidget, PointsAreDrawnAtTheFloorOfNegativeCoordinates) {
   // and (299.5, -0.5). With floor every pixel moves by exactly 40; truncation
   // would put those two one pixel right of or below where they belong.
   const float shift = 40;
-  const std::vector<std::vector<float>> points = {{39.5f, 339.5f}, {240.5f, 240.5f}, {339.5f, 39.5f}};
-  std::vector<std::vector<float>> moved = points;
-  for (std::vector<float>& p : moved) {
+  const Points points = {{39.5f, 339.5f}, {240.5f, 240.5f}, {339.5f, 39.5f}};
+  Points moved = points;
+  for (Point& p : moved) {
     p[0] -= shift;
     p[1] -= shift;
   }
-  CubicBspline original = From_Points(points, true);
-  CubicBspline shifted = From_Points(moved, true);
+  CubicBspline original = Spline_From_Parts(points, true);
+  CubicBspline shifted = Spline_From_Parts(moved, true);
   Widget_Window window(&original);
   Picture before, after;
   ASSERT_TRUE(window.Draw(&before));
