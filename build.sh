@@ -34,7 +34,8 @@ BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 RUN_NEEDS="a C++17 compiler, CMake 3.20 or later, make, FLTK 1.3 or 1.4 with its headers"
 TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdotool, xprop,
   ImageMagick, fontconfig, Python 3 with numpy and PIL; valgrind; clang with libFuzzer;
-  pkg-config, desktop-file-validate, groff"
+  pkg-config, desktop-file-validate, groff; the DejaVu fonts; aarch64 and i686 cross
+  compilers with qemu-user; for the FLTK 1.4 runs, X11, Xft, Cairo, Pango, Wayland and D-Bus headers"
 
 # Installs the Debian packages that are not installed yet; where that is not
 # possible, says what is needed and goes on.
