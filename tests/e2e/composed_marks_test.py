@@ -10,7 +10,8 @@ which draws them as the Xlib builds do, one fl_arc and one fl_draw per point.
 Both run in the same X server, one after the other, through the same states:
 at start, after 6 and after 10 presses of 'r' (256 and 4096 points, where
 circles and numbers pile on each other), and after 10 presses with the
-numbers and the polygon hidden. In each, every channel of every pixel must
+numbers and the polygon hidden; and on screens scaled by 2 and by 1.5, at
+start and after 6 presses. In each, every channel of every pixel must
 match to within CHANNEL_TOLERANCE, and so must the share of each pixel that
 red and black ink cover, and the ink of each colour over the whole picture
 must match to within INK_TOLERANCE.
@@ -35,7 +36,8 @@ ONE_BY_ONE_EDITOR = None  # set from the command line
 # the same coverages in the same colour, each over the others as before, and
 # only the 8-bit rounding of each paint can differ: measured with DejaVu Sans
 # under Xvfb, 337 pixels differ by 1 after 6 presses, 2 after 10, none at
-# start, and none by more than 1. A mark misplaced by one pixel, a digit of
+# start, 216 after 6 presses at scale 2 (none at 1.5, drawn one by one), and
+# none by more than 1. A mark misplaced by one pixel, a digit of
 # the wrong shape or a lost circle differs by tens to hundreds.
 CHANNEL_TOLERANCE = 2
 # The largest share by which the red or the black ink of a whole picture may
@@ -45,6 +47,10 @@ INK_TOLERANCE = 1e-3
 
 
 class ComposedMarksTest(e2e.EditorTestCase):
+    # (presses of 'r' before it, name) of each picture after the start one.
+    STATES = ((6, "6 presses of 'r'"), (4, "10 presses of 'r'"))
+    HIDE_POLYGON_AND_NUMBERS = True
+
     @classmethod
     def setUpClass(cls):
         if not ep.ANTIALIASED:
@@ -52,33 +58,36 @@ class ComposedMarksTest(e2e.EditorTestCase):
                                     "this compares the composed marks of Cairo builds")
         super().setUpClass()
 
-    def pictures(self, editor):
-        """{state: picture} of `editor` in each state the test compares."""
-        app = e2e.App(self.server, [editor], e2e.TITLE)
+    def pictures(self, argv):
+        """{state: picture} of the editor started by `argv` in each state compared."""
+        app = e2e.App(self.server, argv, e2e.TITLE)
         app.start()
         try:
             app.focus()
             pictures = {"start": app.wait_stable()}
             picture = pictures["start"]
-            for presses, state in ((6, "6 presses of 'r'"), (4, "10 presses of 'r'")):
+            for presses, state in self.STATES:
                 for _ in range(presses):
                     app.key("r")
                     picture = app.wait_change(picture)
                 pictures[state] = picture
-            app.key("p")
-            picture = app.wait_change(picture)
-            app.key("l")
-            pictures["10 presses, numbers and polygon hidden"] = app.wait_change(picture)
+            if self.HIDE_POLYGON_AND_NUMBERS:
+                app.key("p")
+                picture = app.wait_change(picture)
+                app.key("l")
+                pictures["then numbers and polygon hidden"] = app.wait_change(picture)
         finally:
             # One editor at a time: windows are found by their title.
             e2e.quit_with_q(app)
             app.close()
-        self.assertEqual(app.output(), ("", ""), "%s printed something" % editor)
+        self.assertEqual(app.output(), ("", ""), "%s printed something" % argv)
         return pictures
 
-    def test_composed_marks_match_those_drawn_one_by_one(self):
-        composed = self.pictures(e2e.EDITOR)
-        one_by_one = self.pictures(ONE_BY_ONE_EDITOR)
+    def assert_same_pictures(self, prefix=()):
+        """The composing editor and the one-by-one one, each started after
+        the command words `prefix`, show the same pictures."""
+        composed = self.pictures(list(prefix) + [e2e.EDITOR])
+        one_by_one = self.pictures(list(prefix) + [ONE_BY_ONE_EDITOR])
         for state, expected in one_by_one.items():
             with self.subTest(state=state):
                 found = composed[state]
@@ -89,6 +98,9 @@ class ComposedMarksTest(e2e.EditorTestCase):
                 for colour, name in ((ep.RED, "red"), (ep.BLACK, "black")):
                     self.assert_same_ink(found, expected, colour, name)
 
+    def test_composed_marks_match_those_drawn_one_by_one(self):
+        self.assert_same_pictures()
+
     def assert_same_ink(self, found, expected, colour, name):
         """Each pixel, and the whole picture, hold as much ink of `colour`."""
         found_ink, expected_ink = ep.coverage(found, colour), ep.coverage(expected, colour)
@@ -98,6 +110,29 @@ class ComposedMarksTest(e2e.EditorTestCase):
         self.assertLessEqual(abs(total - expected_total), INK_TOLERANCE * expected_total,
                              "%s ink in all: %.1f pixels, drawn one by one %.1f"
                              % (name, total, expected_total))
+
+class ScaledComposedMarksTest(ComposedMarksTest):
+    """The same on a screen scaled by 2, where each mark is composed from
+    stamps of twice the size, and by 1.5, where a stamp would have to be
+    moved by half device pixels: there the editor draws one by one."""
+
+    STATES = ((6, "6 presses of 'r'"),)
+    HIDE_POLYGON_AND_NUMBERS = False
+
+    @classmethod
+    def setUpClass(cls):
+        if not ep.ANTIALIASED:
+            raise unittest.SkipTest("Xlib drawing draws its marks one by one, exactly; "
+                                    "this compares the composed marks of Cairo builds")
+        cls.server = e2e.XServer(2 * 800 + 200, 2 * 600 + 200)
+        cls.server.start()
+
+    def test_composed_marks_match_those_drawn_one_by_one(self):
+        for scale in ("2", "1.5"):
+            with self.subTest(scale=scale):
+                # `env` overrides whatever scale the harness pins.
+                self.assert_same_pictures(["env", "FLTK_SCALING_FACTOR=" + scale])
+
 
 def main():
     global ONE_BY_ONE_EDITOR
