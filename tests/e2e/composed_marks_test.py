@@ -50,13 +50,15 @@ class ComposedMarksTest(e2e.EditorTestCase):
     # (presses of 'r' before it, name) of each picture after the start one.
     STATES = ((6, "6 presses of 'r'"), (4, "10 presses of 'r'"))
     HIDE_POLYGON_AND_NUMBERS = True
+    SCREEN = (1024, 768)
 
     @classmethod
     def setUpClass(cls):
         if not ep.ANTIALIASED:
             raise unittest.SkipTest("Xlib drawing draws its marks one by one, exactly; "
                                     "this compares the composed marks of Cairo builds")
-        super().setUpClass()
+        cls.server = e2e.XServer(*cls.SCREEN)
+        cls.server.start()
 
     def pictures(self, argv):
         """{state: picture} of the editor started by `argv` in each state compared."""
@@ -118,14 +120,7 @@ class ScaledComposedMarksTest(ComposedMarksTest):
 
     STATES = ((6, "6 presses of 'r'"),)
     HIDE_POLYGON_AND_NUMBERS = False
-
-    @classmethod
-    def setUpClass(cls):
-        if not ep.ANTIALIASED:
-            raise unittest.SkipTest("Xlib drawing draws its marks one by one, exactly; "
-                                    "this compares the composed marks of Cairo builds")
-        cls.server = e2e.XServer(2 * 800 + 200, 2 * 600 + 200)
-        cls.server.start()
+    SCREEN = (2 * 800 + 200, 2 * 600 + 200)
 
     def test_composed_marks_match_those_drawn_one_by_one(self):
         for scale in ("2", "1.5"):
