@@ -7,6 +7,7 @@
 
 #if defined(FLTK_USE_CAIRO)
 
+#include <FL/Fl_Device.H>
 #include <FL/fl_draw.H>
 #include <FL/platform.H>
 #include <cairo.h>
@@ -18,10 +19,13 @@
 
 namespace {
 
-// The Cairo context the toolkit draws with right now. Both names return the
-// current Cairo context of the toolkit's drawing, on Wayland and on its X11
-// fallback alike; a build without Wayland has only the second.
+// The Cairo context the toolkit draws on the screen with right now; null
+// while it draws elsewhere (into an image, for a printer, into a file),
+// through a driver that need not be Cairo's. Both names below return the
+// current Cairo context, on Wayland and on the X11 fallback alike; a build
+// without Wayland has only the second.
 cairo_t* Toolkit_Cairo() {
+  if (Fl_Surface_Device::surface() != Fl_Display_Device::display_device()) return nullptr;
 #if defined(FLTK_USE_WAYLAND)
   return fl_wl_gc();
 #else
@@ -64,6 +68,8 @@ inline unsigned char Over(unsigned a, unsigned b) {
 CairoMarks::CairoMarks()
     : scale(0),
       stamp_marker_size(0),
+      stamp_font(0),
+      stamp_font_size(0),
       composable(false),
       digit_advance(),
       mask(nullptr),
@@ -87,9 +93,12 @@ bool CairoMarks::Begin(int x, int y, int w, int h, int marker_size) {
   if (!cr || w <= 0 || h <= 0) return false;
   const int device_scale = Whole_Scale(cr);
   if (device_scale == 0) return false;
-  if (device_scale != scale || marker_size != stamp_marker_size) {
+  if (device_scale != scale || marker_size != stamp_marker_size || fl_font() != stamp_font ||
+      fl_size() != stamp_font_size) {
     scale = device_scale;
     stamp_marker_size = marker_size;
+    stamp_font = fl_font();
+    stamp_font_size = fl_size();
     composable = Prepare_Stamps(x, y, w, h, marker_size);
   }
   if (!composable || !Device_Corner(cr, x, y, &origin_x, &origin_y)) return false;
@@ -102,6 +111,11 @@ bool CairoMarks::Begin(int x, int y, int w, int h, int marker_size) {
     // A new image surface starts cleared.
     mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mask_width, mask_height);
     dirty_left = dirty_top = dirty_right = dirty_bottom = 0;
+    if (cairo_surface_status(static_cast<cairo_surface_t*>(mask)) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(static_cast<cairo_surface_t*>(mask));
+      mask = nullptr;
+      return false;
+    }
   }
   cairo_surface_flush(static_cast<cairo_surface_t*>(mask));
   return true;
@@ -110,9 +124,11 @@ bool CairoMarks::Begin(int x, int y, int w, int h, int marker_size) {
 namespace {
 
 // Starts drawing one mark with the toolkit into an alpha-only group clipped to
-// the widget-pixel box (bx, by, bw, bh); CairoMarks::End_Capture ends it.
+// the widget-pixel box (bx, by, bw, bh), and to nothing else: not to the part
+// of the window being redrawn; CairoMarks::End_Capture ends it.
 void Start_Capture(cairo_t* cr, int bx, int by, int bw, int bh) {
   cairo_save(cr);
+  cairo_reset_clip(cr);
   cairo_new_path(cr);
   cairo_rectangle(cr, bx - 0.5, by - 0.5, bw, bh);
   cairo_clip(cr);
@@ -138,7 +154,7 @@ int Alpha_At(cairo_surface_t* image, int x, int y) {
 
 }  // namespace
 
-bool CairoMarks::End_Capture(void* context, int ax, int ay, Stamp* out) {
+bool CairoMarks::End_Capture(void* context, int ax, int ay, int box_pixels, Stamp* out) {
   cairo_t* cr = static_cast<cairo_t*>(context);
   cairo_pattern_t* group = cairo_pop_group(cr);
   cairo_restore(cr);
@@ -150,7 +166,11 @@ bool CairoMarks::End_Capture(void* context, int ax, int ay, Stamp* out) {
     double offset_y = 0.0;
     cairo_surface_get_device_offset(surface, &offset_x, &offset_y);
     cairo_surface_t* image = cairo_surface_map_to_image(surface, nullptr);
-    read = Read_Cover(image, ax + static_cast<int>(offset_x), ay + static_cast<int>(offset_y), out);
+    // A group cut by the window's edge would give a cut mark.
+    read = cairo_surface_status(image) == CAIRO_STATUS_SUCCESS &&
+           cairo_image_surface_get_width(image) == box_pixels &&
+           cairo_image_surface_get_height(image) == box_pixels &&
+           Read_Cover(image, ax + static_cast<int>(offset_x), ay + static_cast<int>(offset_y), out);
     cairo_surface_unmap_image(surface, image);
   }
   cairo_pattern_destroy(group);
@@ -161,7 +181,6 @@ bool CairoMarks::End_Capture(void* context, int ax, int ay, Stamp* out) {
 // (anchor_x, anchor_y). False when the image cannot be read or is empty.
 bool CairoMarks::Read_Cover(void* mapped, int anchor_x, int anchor_y, Stamp* out) {
   cairo_surface_t* image = static_cast<cairo_surface_t*>(mapped);
-  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return false;
   const int width = cairo_image_surface_get_width(image);
   const int height = cairo_image_surface_get_height(image);
   int left = width, top = height, right = -1, bottom = -1;
@@ -210,7 +229,7 @@ bool CairoMarks::Prepare_Stamps(int x, int y, int w, int h, int marker_size) {
   if (!Device_Corner(cr, cx, cy, &ax, &ay)) return false;
   Start_Capture(cr, x, y, circle_box, circle_box);
   fl_arc(cx - half, cy - half, marker_size, marker_size, 0.0, 360.0);
-  if (!End_Capture(cr, ax, ay, &circle)) return false;
+  if (!End_Capture(cr, ax, ay, circle_box * scale, &circle)) return false;
 
   const int tx = x + size;
   const int ty = y + 2 * size;
@@ -219,7 +238,7 @@ bool CairoMarks::Prepare_Stamps(int x, int y, int w, int h, int marker_size) {
     const char text[2] = {static_cast<char>('0' + d), '\0'};
     Start_Capture(cr, x, y, text_box, text_box);
     fl_draw(text, 1, tx, ty);
-    if (!End_Capture(cr, ax, ay, &digits[d])) return false;
+    if (!End_Capture(cr, ax, ay, text_box * scale, &digits[d])) return false;
     const double advance = fl_width(text, 1);
     if (advance != std::floor(advance)) return false;
     digit_advance[d] = static_cast<int>(advance);

@@ -58,8 +58,10 @@ class CairoMarks {
 
   bool Prepare_Stamps(int x, int y, int w, int h, int marker_size);
   // Ends a capture that Start_Capture (in the source) began on the Cairo
-  // context `cr`: the drawing's coverage, anchored at device pixel (ax, ay).
-  static bool End_Capture(void* cr, int ax, int ay, Stamp* out);
+  // context `cr` over a box of box_pixels device pixels square: the
+  // drawing's coverage, anchored at device pixel (ax, ay). False when the
+  // box was cut or the drawing cannot be read.
+  static bool End_Capture(void* cr, int ax, int ay, int box_pixels, Stamp* out);
   // Keeps the covered part of a mapped Cairo image in `out`, placed relative
   // to its pixel (anchor_x, anchor_y).
   static bool Read_Cover(void* image, int anchor_x, int anchor_y, Stamp* out);
@@ -70,6 +72,8 @@ class CairoMarks {
   // Device pixels per widget pixel the stamps were drawn at; 0 before any.
   int scale;
   int stamp_marker_size;
+  int stamp_font;         // the toolkit's font and size the digits were drawn in
+  int stamp_font_size;
   // False once the digits were found to kern, or the scale not whole.
   bool composable;
   Stamp circle;
