@@ -151,14 +151,18 @@ class Keyboard {
     }
   }
 
-  // "shift+r" -> Shift_L, r. Short modifier names as xdotool has them.
+  // "shift+r" -> Shift_L, r; "A" -> Shift_L, a. Short modifier names as
+  // xdotool has them.
   std::vector<KeyStroke> Parse(const std::string& chord) {
+    const KeyStroke shift = Find(XKB_KEY_Shift_L);
     std::vector<KeyStroke> strokes;
     std::stringstream parts(chord);
     std::string part;
+    bool shift_held = false;
     while (std::getline(parts, part, '+')) {
       KeyStroke stroke = Find(Keysym_Named(part));
-      if (stroke.shifted) strokes.push_back(Find(XKB_KEY_Shift_L));
+      if (stroke.shifted && !shift_held) strokes.push_back(shift);
+      shift_held = shift_held || stroke.shifted || stroke.code == shift.code;
       strokes.push_back(stroke);
     }
     if (strokes.empty()) throw std::runtime_error("no key named");
