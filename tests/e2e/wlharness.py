@@ -226,7 +226,9 @@ class WaylandServer(XServer):
         """XServer.env() with the Wayland display in place of the X one.
 
         FLTK_BACKEND=wayland makes FLTK 1.4 fail rather than fall back to
-        X11; the cursor theme needs XCURSOR_SIZE as well before FLTK takes it.
+        X11. The server's scale is the output's, which FLTK multiplies by its
+        own FLTK_SCALING_FACTOR: that stays 1. The cursor theme needs
+        XCURSOR_SIZE as well before FLTK takes it.
         """
         env = super().env()
         for name in ("DISPLAY", "XENVIRONMENT"):
