@@ -257,8 +257,8 @@ TEST(SplineWidget, ARedrawWithoutAnEditKeepsTheRefinedCurve) {
   ASSERT_GT(before.Black_In(0, 0, kWidth, kHeight), 0);
   // Black or white in both pictures (not under a marker, edge or number): the same.
   const int differing = after.Count(0, 0, kWidth, kHeight, [&](int x, int y) {
-    const bool canvas = (before.Black(x, y) || before.White(x, y)) &&
-                        (after.Black(x, y) || after.White(x, y));
+    const bool canvas =
+        (before.Black(x, y) || before.White(x, y)) && (after.Black(x, y) || after.White(x, y));
     return canvas && before.Black(x, y) != after.Black(x, y);
   });
   EXPECT_EQ(differing, 0);

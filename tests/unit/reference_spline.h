@@ -111,7 +111,8 @@ inline std::vector<double> De_Boor(std::vector<std::vector<double>> q, int degre
   for (int r = 1; r <= degree; r++) {
     for (int j = degree; j >= r; j--) {
       const double alpha = (x - j) / (degree + 1 - r);
-      for (size_t k = 0; k < q[j].size(); k++) q[j][k] = (1 - alpha) * q[j - 1][k] + alpha * q[j][k];
+      for (size_t k = 0; k < q[j].size(); k++)
+        q[j][k] = (1 - alpha) * q[j - 1][k] + alpha * q[j][k];
     }
   }
   return q[degree];
