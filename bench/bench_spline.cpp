@@ -109,7 +109,8 @@ float Draw_Parameter(int32_t i) { return i == 0 ? 0.0f : static_cast<float>(i) -
 template <class Spline>
 void Evaluate_For_Draw(const Spline& refined, int32_t m, std::vector<float>& points) {
   points.resize(2 * static_cast<size_t>(m + 1));
-  for (int32_t i = 0; i <= m; i++) refined.EvaluatePoint(Draw_Parameter(i), &points[2 * i]);
+  for (int32_t i = 0; i <= m; i++)
+    refined.EvaluatePoint(Draw_Parameter(i), &points[2 * static_cast<size_t>(i)]);
 }
 
 void Project_Frame(CubicBspline& polygon, const Drag& drag, CubicBspline& refined,

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,11 @@ class Counting_Widget : public SplineWidget {
 
 // The window's pixels as the X server holds them, three bytes per pixel.
 struct Picture {
-  std::vector<unsigned char> rgb = std::vector<unsigned char>(kWidth * kHeight * 3);
+  std::vector<unsigned char> rgb = std::vector<unsigned char>(std::size_t{kWidth} * kHeight * 3);
 
-  const unsigned char* At(int x, int y) const { return &rgb[(y * kWidth + x) * 3]; }
+  const unsigned char* At(int x, int y) const {
+    return &rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+  }
   bool Is(int x, int y, int r, int g, int b) const {
     const unsigned char* p = At(x, y);
     return p[0] == r && p[1] == g && p[2] == b;

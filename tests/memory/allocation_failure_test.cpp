@@ -72,7 +72,10 @@ const Operation kOperations[] = {
     {"refine_to_tolerance_into_itself",
      [](CubicBspline& target, const CubicBspline&) { target.RefineTolerance(target, 0.5f); }},
     {"copy_construct",
-     [](CubicBspline&, const CubicBspline& source) { CubicBspline copy(source); }},
+     [](CubicBspline&, const CubicBspline& source) {
+       // The copy is the operation under test, not a needless one.
+       CubicBspline copy(source);  // NOLINT(performance-unnecessary-copy-initialization)
+     }},
     {"construct_from_parts",
      [](CubicBspline&, const CubicBspline&) {
        float a[2] = {1, 2}, b[2] = {3, 4};

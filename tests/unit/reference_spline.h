@@ -25,6 +25,7 @@ namespace reference {
 inline std::vector<const Point*> Segment_Points(const Points& P, bool loop, int32_t i) {
   const int32_t n = static_cast<int32_t>(P.size());
   std::vector<const Point*> segment;
+  segment.reserve(4);
   for (int32_t k = 0; k < 4; k++) segment.push_back(&P[loop ? (i % n + k) % n : i + k]);
   return segment;
 }
