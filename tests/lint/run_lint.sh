@@ -21,6 +21,7 @@
 # build-sh/lint (BSPLINE_LINT_BUILD names another); BSPLINE_LINT_JOBS sets
 # how many clang-tidy processes run at once (2).
 set -euo pipefail
+export LC_NUMERIC=C  # a decimal point in $EPOCHREALTIME, for the step times
 ROOT=$(cd "$(dirname "$0")/../.." && pwd -P)
 cd "$ROOT"
 PYTHON=/usr/bin/python3
@@ -47,6 +48,13 @@ if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 fi
 
 skip() { echo "skipped: $*"; }
+
+# none_of WHAT FILE...: true, after saying so, when no FILE is given (the
+# tools would wait for their standard input instead).
+none_of() {
+  [ $# -eq 1 ] || return 1
+  echo "no $1 in the tree"
+}
 
 # Tracked files: those matching the patterns, and executable ones without an
 # extension whose #! line matches the regular expression.
@@ -79,6 +87,7 @@ step_format() {
   fi
   local files
   mapfile -t files < <(git ls-files -- '*.cpp' '*.h' '*.cc' '*.hpp')
+  none_of "C++ files" "${files[@]}" && return 0
   [ "$FIX" = 0 ] || "$format" -i "${files[@]}"
   local output
   if output=$("$format" --dry-run --Werror "${files[@]}" 2>&1); then
@@ -113,7 +122,7 @@ print("\n".join(sorted({e["file"] for e in json.load(open(sys.argv[1]))})))' \
     <(git ls-files -- '*.cpp' '*.cc' | sed "s|^|$ROOT/|" | LC_ALL=C sort))
   local output="$build/clang-tidy.log" status=0
   printf '%s\0' "${units[@]}" |
-    xargs -0 -n 1 -P "${BSPLINE_LINT_JOBS:-2}" clang-tidy -p "$build" --quiet >"$output" 2>&1 ||
+    xargs -0 -r -n 1 -P "${BSPLINE_LINT_JOBS:-2}" clang-tidy -p "$build" --quiet >"$output" 2>&1 ||
     status=1
   # Less the count of diagnostics each run prints, those of other files included.
   grep -vE '^[0-9]+ (warning|error)s? (and [0-9]+ (warning|error)s? )?generated\.$' "$output" ||
@@ -128,7 +137,8 @@ step_shellcheck() {
     return 0
   fi
   local files
-  mapfile -t files < <(tracked_scripts '\b(ba)?sh\b' '*.sh')
+  mapfile -t files < <(tracked_scripts '\b(ba|da)?sh\b' '*.sh')
+  none_of "shell scripts" "${files[@]}" && return 0
   shellcheck -S warning -f gcc "${files[@]}" || return 1
   echo "${#files[@]} shell scripts without a warning"
 }
@@ -147,13 +157,14 @@ step_pyflakes() {
   fi
   local files
   mapfile -t files < <(tracked_scripts 'python' '*.py')
+  none_of "Python files" "${files[@]}" && return 0
   "${pyflakes[@]}" "${files[@]}" || return 1
   echo "${#files[@]} Python files without a finding"
 }
 
 step_whitespace() {
   "$PYTHON" "$ROOT/tests/lint/check_whitespace.py" || return 1
-  echo "no whitespace against .editorconfig"
+  echo "every text file keeps the whitespace rules of .editorconfig"
 }
 
 failed=()
