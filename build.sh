@@ -27,6 +27,8 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   # The gui tests pin DejaVu Sans; the URW fonts make Helvetica something
   # else on a desktop, so the tests run where they must not matter.
   fonts-dejavu-core fonts-urw-base35
+  # The lint stage (tests/lint/run_lint.sh): formatter and linters.
+  clang-format clang-tidy shellcheck pyflakes3
   "${FLTK14_PACKAGES[@]}"
   # The gui tests on Wayland: headless sway, its screenshots, and the scanner
   # that makes their input client's protocol code.
@@ -40,6 +42,7 @@ TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdot
   pkg-config, desktop-file-validate, groff; the DejaVu fonts; aarch64 and i686 cross
   compilers with qemu-user; for the FLTK 1.4 runs, X11, Xft, Cairo, Pango, Wayland and D-Bus headers;
   for the Wayland runs, sway, grim, xkbcommon and wayland-scanner"
+TEST_NEEDS="$TEST_NEEDS; for the lint stage, clang-format 14, clang-tidy, shellcheck and pyflakes"
 
 # Installs the Debian packages that are not installed yet; where that is not
 # possible, says what is needed and goes on.

@@ -18,11 +18,13 @@
 #include <bspline/cubic_bspline.h>
 #include "row_storage.h"
 
+// clang-format off
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
 #error "do not build the spline library with -ffast-math or -ffinite-math-only: its range tests and tolerance loop rely on NaN and infinities"
 #elif FLT_EVAL_METHOD != 0 || defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__)
 #error "the spline library needs each float operation rounded once, in the order written: no x87 (use -msse2 -mfpmath=sse), no -fassociative-math or -freciprocal-math"
 #endif
+// clang-format on
 
 namespace {
 

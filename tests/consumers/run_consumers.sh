@@ -68,7 +68,8 @@ check_desktop_files() {
   complaints=$(desktop-file-validate "$entry" 2>&1) || true
   [ -z "$complaints" ] || fail "desktop-file-validate: $complaints"
   [ -x "$PREFIX/bin/$(desktop_key Exec)" ] || fail "the entry's Exec=$(desktop_key Exec) is not installed"
-  local icon="$PREFIX/share/icons/hicolor/scalable/apps/$(desktop_key Icon).svg"
+  local icon
+  icon="$PREFIX/share/icons/hicolor/scalable/apps/$(desktop_key Icon).svg"
   python3 -c 'import sys, xml.etree.ElementTree as t; sys.exit(t.parse(sys.argv[1]).getroot().tag != "{http://www.w3.org/2000/svg}svg")' \
     "$icon" || fail "the entry's icon $icon is not an SVG image"
   local page="$PREFIX/share/man/man1/bspline-editor.1"

@@ -109,10 +109,10 @@ class CubicBspline {
   // caller, with their count, dimension and closed flag.
   void Replace_Rows(float** rows, uint16_t count, uint16_t dimension, bool closed);
 
-  uint16_t d;     // coordinates per point
-  uint16_t n;     // number of points
-  float** c;      // c[i] is point i, a row of d floats; null when no storage is held
-  bool loop;      // closed curve
+  uint16_t d;  // coordinates per point
+  uint16_t n;  // number of points
+  float** c;   // c[i] is point i, a row of d floats; null when no storage is held
+  bool loop;   // closed curve
 };
 
 #endif
