@@ -19,7 +19,7 @@
 // Every throwing operation tests before it writes anything, so the spline and
 // the caller's buffers are unchanged when it throws.
 //
-// Further terms callers meet:
+// Tolerances, targets, threads and copies:
 //   * a negative tolerance acts as its magnitude;
 //   * a NaN tolerance counts as within, so RefineTolerance takes exactly one step;
 //   * Refine and RefineTolerance give the target this spline's dimension and closed flag;
