@@ -23,6 +23,7 @@ FLTK14_PACKAGES=(pkg-config libx11-dev libxext-dev libxft-dev libfontconfig-dev 
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   xvfb xauth xdotool imagemagick x11-utils x11-xkb-utils fontconfig python3 python3-numpy python3-pil
   valgrind clang libclang-rt-14-dev pkg-config desktop-file-utils groff-base
+  appstream
   g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user-static
   # The gui tests pin DejaVu Sans; the URW fonts make Helvetica something
   # else on a desktop, so the tests run where they must not matter.
@@ -39,7 +40,7 @@ BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 RUN_NEEDS="a C++17 compiler, CMake 3.20 or later, make, FLTK 1.3 or 1.4 with its headers"
 TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdotool, xprop,
   ImageMagick, fontconfig, Python 3 with numpy and PIL; valgrind; clang with libFuzzer;
-  pkg-config, desktop-file-validate, groff; the DejaVu fonts; aarch64 and i686 cross
+  pkg-config, desktop-file-validate, groff, appstreamcli; the DejaVu fonts; aarch64 and i686 cross
   compilers with qemu-user; for the FLTK 1.4 runs, X11, Xft, Cairo, Pango, Wayland and D-Bus headers;
   for the Wayland runs, sway, grim, xkbcommon and wayland-scanner"
 TEST_NEEDS="$TEST_NEEDS; for the lint stage, clang-format 14, clang-tidy, shellcheck and pyflakes"

@@ -117,8 +117,8 @@ TEST_P(AllocationFailureTest, EachFailingAllocationLeavesEverythingAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, AllocationFailureTest, testing::ValuesIn(kOperations),
-                         [](const testing::TestParamInfo<Operation>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Operation>& case_info) {
+                           return std::string(case_info.param.name);
                          });
 
 }  // namespace

@@ -70,9 +70,9 @@ TEST_P(WithinToleranceMemoryTest, ManyFailingCallsLeaveHeapUseUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Polygons, WithinToleranceMemoryTest, testing::ValuesIn(kFailing),
-                         [](const testing::TestParamInfo<FailingPolygon>& info) {
+                         [](const testing::TestParamInfo<FailingPolygon>& case_info) {
                            std::string name;
-                           for (const char* c = info.param.name; *c != '\0'; c++) {
+                           for (const char* c = case_info.param.name; *c != '\0'; c++) {
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            }
                            return name;
