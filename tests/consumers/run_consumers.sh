@@ -324,6 +324,10 @@ check_build() {
     ways+=(subproject)
   fi
   check_outputs "${ways[@]}"
+  # The README quotes quick_start.cpp and what it prints.
+  python3 "$ROOT/tests/readme/check_readme_example.py" "$ROOT/README.md" \
+    "$ROOT/examples/quick_start.cpp" "$WORK/$KIND-installed.quick_start.out" ||
+    fail "the README does not show examples/quick_start.cpp and its output as they are (tests/readme/check_readme_example.py)"
   build_shared_library_consumer
   echo "  the examples built ${#ways[@]} ways (${ways[*]}) give the expected curve, and a consumer's own shared library links the $KIND one:"
   sed 's/^/    /' "$WORK/$KIND-installed.quick_start.out"
