@@ -23,19 +23,27 @@ FLTK14_PACKAGES=(pkg-config libx11-dev libxext-dev libxft-dev libfontconfig-dev 
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   xvfb xauth xdotool imagemagick x11-utils x11-xkb-utils fontconfig python3 python3-numpy python3-pil
   valgrind clang libclang-rt-14-dev pkg-config desktop-file-utils groff-base
+  appstream
   g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user-static
   # The gui tests pin DejaVu Sans; the URW fonts make Helvetica something
   # else on a desktop, so the tests run where they must not matter.
   fonts-dejavu-core fonts-urw-base35
-  "${FLTK14_PACKAGES[@]}")
+  # The lint stage (tests/lint/run_lint.sh): formatter and linters.
+  clang-format clang-tidy shellcheck pyflakes3
+  "${FLTK14_PACKAGES[@]}"
+  # The gui tests on Wayland: headless sway, its screenshots, and the scanner
+  # that makes their input client's protocol code.
+  sway grim libwayland-bin)
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 
 # What each mode needs, for systems without apt-get (README, Requirements).
 RUN_NEEDS="a C++17 compiler, CMake 3.20 or later, make, FLTK 1.3 or 1.4 with its headers"
 TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdotool, xprop,
   ImageMagick, fontconfig, Python 3 with numpy and PIL; valgrind; clang with libFuzzer;
-  pkg-config, desktop-file-validate, groff; the DejaVu fonts; aarch64 and i686 cross
-  compilers with qemu-user; for the FLTK 1.4 runs, X11, Xft, Cairo, Pango, Wayland and D-Bus headers"
+  pkg-config, desktop-file-validate, groff, appstreamcli; the DejaVu fonts; aarch64 and i686 cross
+  compilers with qemu-user; for the FLTK 1.4 runs, X11, Xft, Cairo, Pango, Wayland and D-Bus headers;
+  for the Wayland runs, sway, grim, xkbcommon and wayland-scanner"
+TEST_NEEDS="$TEST_NEEDS; for the lint stage, clang-format 14, clang-tidy, shellcheck and pyflakes"
 
 # Installs the Debian packages that are not installed yet; where that is not
 # possible, says what is needed and goes on.

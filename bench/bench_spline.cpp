@@ -23,10 +23,10 @@
 
 namespace {
 
-constexpr float kTolerance = 0.5f;  // the editor's flatness tolerance, in pixels
-constexpr int kDragSubdivisions = 12;        // 4 start points -> 16384
-constexpr float kDragDistance = 300.0f;      // pixels
-constexpr int kEvaluationSubdivisions = 8;   // -> 1024 points
+constexpr float kTolerance = 0.5f;          // the editor's flatness tolerance, in pixels
+constexpr int kDragSubdivisions = 12;       // 4 start points -> 16384
+constexpr float kDragDistance = 300.0f;     // pixels
+constexpr int kEvaluationSubdivisions = 8;  // -> 1024 points
 constexpr int kEvaluationCount = 1000000;
 constexpr int kFlatSubdivisions = 13;        // -> 32768 points
 constexpr int kSelfRefineSubdivisions = 12;  // -> 16384 points
@@ -109,7 +109,8 @@ float Draw_Parameter(int32_t i) { return i == 0 ? 0.0f : static_cast<float>(i) -
 template <class Spline>
 void Evaluate_For_Draw(const Spline& refined, int32_t m, std::vector<float>& points) {
   points.resize(2 * static_cast<size_t>(m + 1));
-  for (int32_t i = 0; i <= m; i++) refined.EvaluatePoint(Draw_Parameter(i), &points[2 * i]);
+  for (int32_t i = 0; i <= m; i++)
+    refined.EvaluatePoint(Draw_Parameter(i), &points[2 * static_cast<size_t>(i)]);
 }
 
 void Project_Frame(CubicBspline& polygon, const Drag& drag, CubicBspline& refined,
@@ -119,8 +120,8 @@ void Project_Frame(CubicBspline& polygon, const Drag& drag, CubicBspline& refine
   Evaluate_For_Draw(refined, refined.N(), points);
 }
 
-void Baseline_Frame(FlatSpline& polygon, const Drag& drag, FlatSpline& refined,
-                    FlatSpline& scratch, std::vector<float>& points) {
+void Baseline_Frame(FlatSpline& polygon, const Drag& drag, FlatSpline& refined, FlatSpline& scratch,
+                    std::vector<float>& points) {
   polygon.Set_Point(drag.index, drag.to);
   polygon.RefineTolerance(refined, scratch, kTolerance);
   Evaluate_For_Draw(refined, refined.N(), points);
@@ -185,7 +186,8 @@ double Check_Evaluation(const Inputs& in) {
     const Eigen::Vector2f eigen = in.eigen_curve(t);
     const double distance = std::hypot(static_cast<double>(eigen(0)) - project[0],
                                        static_cast<double>(eigen(1)) - project[1]);
-    if (!(distance <= kEigenTolerance)) Fail("Eigen's curve point differs at t = " + std::to_string(t));
+    if (!(distance <= kEigenTolerance))
+      Fail("Eigen's curve point differs at t = " + std::to_string(t));
     worst = std::max(worst, distance);
   }
   return worst;
@@ -258,7 +260,8 @@ void Register_Drag_Frame(const Inputs& in) {
 }
 
 template <class Spline>
-void Evaluate_All(benchmark::State& state, const Spline& spline, const std::vector<float>& parameters) {
+void Evaluate_All(benchmark::State& state, const Spline& spline,
+                  const std::vector<float>& parameters) {
   float point[2];
   for (auto _ : state) {
     for (const float t : parameters) {
@@ -340,17 +343,19 @@ const Row kRows[] = {
 
 void Print_Ratio_Table(const RatioReporter& reporter) {
   std::printf("\nRatios from this run (CPU time per iteration, measured / anchor):\n\n");
-  std::printf("| %-38s | %-21s | %11s | %-21s | %11s | %6s | %-19s |\n", "workload", "measured", "time",
-              "anchor", "time", "ratio", "target");
-  std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(40, '-').c_str(), std::string(23, '-').c_str(),
-              std::string(13, '-').c_str(), std::string(23, '-').c_str(), std::string(13, '-').c_str(),
+  std::printf("| %-38s | %-21s | %11s | %-21s | %11s | %6s | %-19s |\n", "workload", "measured",
+              "time", "anchor", "time", "ratio", "target");
+  std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(40, '-').c_str(),
+              std::string(23, '-').c_str(), std::string(13, '-').c_str(),
+              std::string(23, '-').c_str(), std::string(13, '-').c_str(),
               std::string(8, '-').c_str(), std::string(21, '-').c_str());
   for (const Row& row : kRows) {
     const double measured = reporter.Seconds(row.measured);
     const double anchor = reporter.Seconds(row.anchor);
     if (measured <= 0.0 || anchor <= 0.0) continue;  // filtered out of this run
     std::printf("| %-38s | %-21s | %8.1f us | %-21s | %8.1f us | %6.2f | %-19s |\n", row.workload,
-                row.measured, measured * 1e6, row.anchor, anchor * 1e6, measured / anchor, row.target);
+                row.measured, measured * 1e6, row.anchor, anchor * 1e6, measured / anchor,
+                row.target);
   }
 }
 

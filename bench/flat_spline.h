@@ -39,9 +39,10 @@ class FlatSpline {
     target.xy_.resize(4 * static_cast<size_t>(n));
     float* out = target.xy_.data();
     // The last two edges wrap around to point 0; the others need no wrap.
-    for (int32_t s = 0; s + 2 < n; s++) Refine_Edge(s, s + 1, s + 2, out + 4 * s);
-    if (n >= 2) Refine_Edge(n - 2, n - 1, 0, out + 4 * (n - 2));
-    if (n >= 1) Refine_Edge(n - 1, 0, 1 % n, out + 4 * (n - 1));
+    for (int32_t s = 0; s + 2 < n; s++)
+      Refine_Edge(s, s + 1, s + 2, out + 4 * static_cast<size_t>(s));
+    if (n >= 2) Refine_Edge(n - 2, n - 1, 0, out + 4 * static_cast<size_t>(n - 2));
+    if (n >= 1) Refine_Edge(n - 1, 0, 1 % n, out + 4 * static_cast<size_t>(n - 1));
   }
 
   bool Within_Tolerance(float tol) const {

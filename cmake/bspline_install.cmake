@@ -1,19 +1,28 @@
-# Installs the library for other projects: the static library, the public
-# headers under include/bspline/, the CMake package `bspline` (imported
-# target bspline::spline) and the pkg-config file bspline.pc.
+# Installs the library for other projects, all in the component
+# `Development`: the library, the public headers under include/bspline/, the
+# CMake package `bspline` (imported target bspline::spline) and the
+# pkg-config file bspline.pc. A shared build splits the usual way: the
+# versioned libbspline.so.1.0.0 and its soname link libbspline.so.1 are what
+# programs load, so they go with the editor into `Runtime`; the unversioned
+# link libbspline.so serves only to link against, so it is `Development`.
+# The editor's own files are installed in editor/ and editor/desktop/.
 include(CMakePackageConfigHelpers)
 
 set(BSPLINE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/bspline)
 set(BSPLINE_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS bspline_spline EXPORT bsplineTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/spline/include/bspline
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT Development
   FILES_MATCHING PATTERN "*.h")
 install(EXPORT bsplineTargets
   NAMESPACE bspline::
-  DESTINATION ${BSPLINE_CMAKE_DIR})
+  DESTINATION ${BSPLINE_CMAKE_DIR}
+  COMPONENT Development)
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/bsplineConfig.cmake.in
   ${PROJECT_BINARY_DIR}/bsplineConfig.cmake
@@ -24,27 +33,32 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/bsplineConfigVersion.cmak
 install(FILES
     ${PROJECT_BINARY_DIR}/bsplineConfig.cmake
     ${PROJECT_BINARY_DIR}/bsplineConfigVersion.cmake
-  DESTINATION ${BSPLINE_CMAKE_DIR})
+  DESTINATION ${BSPLINE_CMAKE_DIR}
+  COMPONENT Development)
 
-# bspline.pc finds the prefix from its own place (pkg-config's ${pcfiledir}),
-# so it stays right when the install goes to another prefix than the
-# configured one (`cmake --install build --prefix DIR`).
-function(bspline_pc_path variable dir)
-  if(IS_ABSOLUTE "${dir}")
-    set(${variable} "${dir}" PARENT_SCOPE)
-  else()
-    set(${variable} "\${prefix}/${dir}" PARENT_SCOPE)
-  endif()
-endfunction()
-if(IS_ABSOLUTE "${BSPLINE_PKGCONFIG_DIR}")
-  set(BSPLINE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+# The license goes with each component, as it must go with every copy.
+foreach(component Runtime Development)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT ${component})
+endforeach()
+
+# bspline.pc is written when it is installed, for the prefix it is installed
+# to (`cmake --install build --prefix DIR` included): see bspline_pc.cmake.
+if(BUILD_SHARED_LIBS)
+  set(BSPLINE_PC_CFLAGS " -DBSPLINE_SHARED")
 else()
-  file(RELATIVE_PATH BSPLINE_PC_TO_PREFIX
-    "${CMAKE_INSTALL_PREFIX}/${BSPLINE_PKGCONFIG_DIR}" "${CMAKE_INSTALL_PREFIX}")
-  string(REGEX REPLACE "/$" "" BSPLINE_PC_TO_PREFIX "${BSPLINE_PC_TO_PREFIX}")
-  set(BSPLINE_PC_PREFIX "\${pcfiledir}/${BSPLINE_PC_TO_PREFIX}")
+  set(BSPLINE_PC_CFLAGS "")
 endif()
-bspline_pc_path(BSPLINE_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
-bspline_pc_path(BSPLINE_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/bspline.pc.in ${PROJECT_BINARY_DIR}/bspline.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/bspline.pc DESTINATION ${BSPLINE_PKGCONFIG_DIR})
+set(BSPLINE_PC_FILE ${PROJECT_BINARY_DIR}/pkgconfig/bspline.pc)
+install(CODE "
+  set(BSPLINE_PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/bspline.pc.in\")
+  set(BSPLINE_PC_FILE \"${BSPLINE_PC_FILE}\")
+  set(BSPLINE_PC_DIR \"${BSPLINE_PKGCONFIG_DIR}\")
+  set(BSPLINE_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(BSPLINE_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(BSPLINE_PC_CFLAGS \"${BSPLINE_PC_CFLAGS}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/bspline_pc.cmake\")"
+  COMPONENT Development)
+install(FILES ${BSPLINE_PC_FILE} DESTINATION ${BSPLINE_PKGCONFIG_DIR} COMPONENT Development)

@@ -67,3 +67,22 @@ if(fltk_drawing STREQUAL cairo)
   target_link_libraries(fltk_toolkit INTERFACE PkgConfig::CAIRO)
 endif()
 message(STATUS "FLTK ${BSPLINE_FLTK_VERSION}, drawing through ${BSPLINE_FLTK_DRAWING}")
+
+# fltk_config_defines(MACRO RESULT): whether FLTK's fl_config.h (FLTK 1.4)
+# defines MACRO; RESULT is set to ON or OFF in the caller's scope.
+function(fltk_config_defines macro result)
+  set(found OFF)
+  if(EXISTS "${fltk_headers}/FL/fl_config.h")
+    file(STRINGS "${fltk_headers}/FL/fl_config.h" lines REGEX "^#define[ \t]+${macro}([ \t]|$)")
+    if(lines)
+      set(found ON)
+    endif()
+  endif()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+# Whether this FLTK runs as a native Wayland client where a Wayland
+# compositor is (FLTK 1.4's default Linux build): the gui tests then run
+# under a Wayland compositor too.
+fltk_config_defines(FLTK_USE_WAYLAND fltk_wayland)
+set(BSPLINE_FLTK_WAYLAND ${fltk_wayland} CACHE INTERNAL "Whether FLTK can run as a Wayland client")

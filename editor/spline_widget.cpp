@@ -78,8 +78,7 @@ const int kNumberTextSize = std::numeric_limits<int>::digits10 + 3;
 
 }  // namespace
 
-SplineWidget::SplineWidget(int x, int y, int w, int h, const char* label,
-                           CubicBspline* edited)
+SplineWidget::SplineWidget(int x, int y, int w, int h, const char* label, CubicBspline* edited)
     : Fl_Widget(x, y, w, h, label),
       spline(edited),
       refined(2, true),

@@ -56,8 +56,8 @@ class SplineWidget : public Fl_Widget {
   CubicBspline* spline;  // the edited spline, owned by the caller
   CubicBspline refined;  // `spline` subdivided until flat; only the curve is drawn from it
   bool refine_pending;   // `refined` is stale: rebuild it before the next curve
-  bool show_numbers;
-  bool show_polygon;
+  bool show_numbers;     // draw the index numbers; 'l' toggles it
+  bool show_polygon;     // draw the polygon edges; 'p' toggles it
   int selected;          // index of the point being dragged, -1 for none
   CairoMarks marks;      // circles and numbers composed, where the toolkit draws through Cairo
 };

@@ -5,10 +5,11 @@
 
 #include "row_storage.h"
 
-CubicBspline::CubicBspline(uint16_t d, bool loop) : d(d), n(0), c(nullptr), loop(loop) {}
+CubicBspline::CubicBspline(uint16_t dimension, bool closed)
+    : d(dimension), n(0), c(nullptr), loop(closed) {}
 
-CubicBspline::CubicBspline(uint16_t d, uint16_t n, float** rows, bool loop)
-    : d(d), n(n), c(nullptr), loop(loop) {
+CubicBspline::CubicBspline(uint16_t dimension, uint16_t count, float** rows, bool closed)
+    : d(dimension), n(count), c(nullptr), loop(closed) {
   Copy_Controls(rows);
 }
 

@@ -18,11 +18,13 @@
 #include <bspline/cubic_bspline.h>
 #include "row_storage.h"
 
+// clang-format off
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
 #error "do not build the spline library with -ffast-math or -ffinite-math-only: its range tests and tolerance loop rely on NaN and infinities"
 #elif FLT_EVAL_METHOD != 0 || defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__)
 #error "the spline library needs each float operation rounded once, in the order written: no x87 (use -msse2 -mfpmath=sse), no -fassociative-math or -freciprocal-math"
 #endif
+// clang-format on
 
 namespace {
 
@@ -274,7 +276,6 @@ void CubicBspline::RefineTolerance(CubicBspline& target, float tol) const {
   std::vector<float> current(static_cast<size_t>(count) * stride);
   Flat_Builder first(current.data(), stride);
   Subdivide_Points(Row_Points{c}, n, count, d, first);
-  std::vector<float> next;
   // Stop at the count limit and after a fixed number of steps: with a
   // tolerance of 0, or on an open polygon of three points, the polygon may
   // never become flat. (A NaN tolerance passes every polygon at once.)
@@ -282,7 +283,10 @@ void CubicBspline::RefineTolerance(CubicBspline& target, float tol) const {
     const Flat_Points points{current.data(), stride};
     const int32_t m = Subdivided_Count(count, loop);
     if (m > kMaxControls || Points_Within(points, count, loop, d, tol)) break;
-    next.resize(static_cast<size_t>(m) * stride);
+    // A fresh array each step: a closed polygon doubles at every step, so
+    // growing one array in place would reallocate all the same, and
+    // resize's out-of-line code would be exported by the shared library.
+    std::vector<float> next(static_cast<size_t>(m) * stride);
     Flat_Builder builder(next.data(), stride);
     Subdivide_Points(points, count, m, d, builder);
     current.swap(next);

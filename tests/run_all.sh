@@ -8,12 +8,16 @@
 # (FUZZ_SECONDS, default 60). Called by `./build.sh test` once the packages
 # are installed. Everything is built in build-sh/, apart from any build
 # folder of your own.
+# First comes the lint stage: formatter and linters (tests/lint/run_lint.sh).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 BUILD="$ROOT/build-sh"
 
 step() { printf '\n==== %s ====\n' "$*"; }
+
+step "lint: clang-format, clang-tidy, shellcheck, pyflakes, whitespace"
+"$ROOT/tests/lint/run_lint.sh"
 
 step "plain build"
 cmake -S "$ROOT" -B "$BUILD/plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

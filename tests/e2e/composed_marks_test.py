@@ -46,6 +46,12 @@ CHANNEL_TOLERANCE = 2
 INK_TOLERANCE = 1e-3
 
 
+def skip_unless_antialiased():
+    if not ep.ANTIALIASED:
+        raise unittest.SkipTest("Xlib drawing draws its marks one by one, exactly; "
+                                "this compares the composed marks of Cairo builds")
+
+
 class ComposedMarksTest(e2e.EditorTestCase):
     # (presses of 'r' before it, name) of each picture after the start one.
     STATES = ((6, "6 presses of 'r'"), (4, "10 presses of 'r'"))
@@ -54,10 +60,8 @@ class ComposedMarksTest(e2e.EditorTestCase):
 
     @classmethod
     def setUpClass(cls):
-        if not ep.ANTIALIASED:
-            raise unittest.SkipTest("Xlib drawing draws its marks one by one, exactly; "
-                                    "this compares the composed marks of Cairo builds")
-        cls.server = e2e.XServer(*cls.SCREEN)
+        skip_unless_antialiased()
+        cls.server = e2e.Server(*cls.SCREEN)
         cls.server.start()
 
     def pictures(self, argv):
@@ -85,11 +89,10 @@ class ComposedMarksTest(e2e.EditorTestCase):
         self.assertEqual(app.output(), ("", ""), "%s printed something" % argv)
         return pictures
 
-    def assert_same_pictures(self, prefix=()):
-        """The composing editor and the one-by-one one, each started after
-        the command words `prefix`, show the same pictures."""
-        composed = self.pictures(list(prefix) + [e2e.EDITOR])
-        one_by_one = self.pictures(list(prefix) + [ONE_BY_ONE_EDITOR])
+    def assert_same_pictures(self):
+        """The composing editor and the one-by-one one show the same pictures."""
+        composed = self.pictures([e2e.EDITOR])
+        one_by_one = self.pictures([ONE_BY_ONE_EDITOR])
         for state, expected in one_by_one.items():
             with self.subTest(state=state):
                 found = composed[state]
@@ -113,6 +116,7 @@ class ComposedMarksTest(e2e.EditorTestCase):
                              "%s ink in all: %.1f pixels, drawn one by one %.1f"
                              % (name, total, expected_total))
 
+
 class ScaledComposedMarksTest(ComposedMarksTest):
     """The same on a screen scaled by 2, where each mark is composed from
     stamps of twice the size, and by 1.5, where a stamp would have to be
@@ -122,11 +126,23 @@ class ScaledComposedMarksTest(ComposedMarksTest):
     HIDE_POLYGON_AND_NUMBERS = False
     SCREEN = (2 * 800 + 200, 2 * 600 + 200)
 
+    @classmethod
+    def setUpClass(cls):
+        skip_unless_antialiased()
+
+    @classmethod
+    def tearDownClass(cls):
+        pass  # each scale had its own server
+
     def test_composed_marks_match_those_drawn_one_by_one(self):
-        for scale in ("2", "1.5"):
+        for scale in (2, 1.5):
             with self.subTest(scale=scale):
-                # `env` overrides whatever scale the harness pins.
-                self.assert_same_pictures(["env", "FLTK_SCALING_FACTOR=" + scale])
+                self.server = e2e.Server(*self.SCREEN, scale=scale)
+                self.server.start()
+                try:
+                    self.assert_same_pictures()
+                finally:
+                    self.server.stop()
 
 
 def main():

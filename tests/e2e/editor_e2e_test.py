@@ -4,6 +4,9 @@ by real XTEST mouse and key events, judged from screenshots of its window.
 
 usage: editor_e2e_test.py PATH_TO_EDITOR [unittest arguments, e.g. a TestCase name]
 
+With BSPLINE_DISPLAY_SERVER=wayland the same tests run the editor as a
+Wayland client under a private headless sway instead (gui_harness.py).
+
 Each TestCase class has its own X server; each test starts the editor anew
 unless the class only looks at the start picture. Every session ends as a
 user ends it, with 'q' (or Escape), must end with status 0 and must leave
@@ -18,7 +21,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import editor_picture as ep  # noqa: E402
-from xharness import App, XServer  # noqa: E402
+from gui_harness import App, Server  # noqa: E402
 
 EDITOR = None  # set from the command line
 TITLE = "B-spline"
@@ -47,7 +50,7 @@ class EditorTestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.server = XServer()
+        cls.server = Server()
         cls.server.start()
 
     @classmethod
@@ -469,6 +472,13 @@ class ExitTest(EditorTestCase):
         app.key("Escape")
         self.assertEqual(app.wait_exit(), 0)
 
+    def test_closing_through_the_window_system_ends_with_status_0(self):
+        app = self.start_editor()
+        if not hasattr(app, "close_window"):
+            self.skipTest("this server runs no window manager that could close the window")
+        app.close_window()
+        self.assertEqual(app.wait_exit(), 0)
+
 
 class ScalingTest(EditorTestCase):
     """The toolkit's screen scaling (FLTK 1.4): at scale 2 everything is twice
@@ -485,12 +495,8 @@ class ScalingTest(EditorTestCase):
             raise unittest.SkipTest("BSPLINE_FLTK_VERSION is not set (CTest sets it from the configure)")
         if tuple(int(part) for part in version.split(".")[:2]) < (1, 4):
             raise unittest.SkipTest("FLTK %s has no screen scaling" % version)
-        cls.server = XServer(2 * 800 + 200, 2 * 600 + 200)
+        cls.server = Server(2 * 800 + 200, 2 * 600 + 200, scale=cls.SCALE)
         cls.server.start()
-
-    def command(self):
-        # `env` overrides whatever scale the harness pins for the other tests.
-        return ["env", "FLTK_SCALING_FACTOR=%d" % self.SCALE, EDITOR]
 
     def screen(self, point):
         """The screen pixel of a point in the program's pixels."""
@@ -556,6 +562,30 @@ class ScalingTest(EditorTestCase):
                     self.assert_only_rings(picture, points)
                 finally:
                     quit_with_q(app)  # one editor at a time: windows are found by their title
+
+    def test_scale_change_while_running_keeps_picking_in_logical_pixels(self):
+        """As when the window moves to a screen of another scale: the window
+        follows the screen's scale, and a drag made at scale 1 shows where it
+        belongs once the scale is back at 2."""
+        if not hasattr(self.server, "set_scale"):
+            self.skipTest("this server's scale is fixed while it runs")
+        app = self.start_editor()
+        self.addCleanup(self.server.set_scale, self.SCALE)
+        self.server.set_scale(1)
+        app.wait_for_size(800, 600)
+        self.assert_curve_of(app.wait_stable(), ep.START_POINTS)  # drawn at scale 1 now
+        point3 = ep.START_POINTS[3]
+        target = (500.0, 520.0)
+        app.drag([(point3[0] + 9, point3[1]), (point3[0] - 11, point3[1] + 20), target])
+        self.server.set_scale(self.SCALE)
+        app.wait_for_size(self.SCALE * 800, self.SCALE * 600)
+        app.key("p", "l")
+        picture = app.wait_until(self.polygon_and_numbers_hidden,
+                                 what="the picture without polygon and numbers")
+        points = ep.START_POINTS[:3] + [target]
+        for point in points:
+            self.assert_ring_around(picture, point)
+        self.assert_only_rings(picture, points)
 
 
 def main():

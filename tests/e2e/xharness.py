@@ -138,11 +138,16 @@ def _kill_group(proc, grace=2.0):
 
 
 class XServer:
-    """A private Xvfb on a free display number, with a 24-bit true-colour screen."""
+    """A private Xvfb on a free display number, with a 24-bit true-colour screen.
 
-    def __init__(self, width=1024, height=768, timeout=DEFAULT_TIMEOUT):
+    Its clients draw at `scale` screen pixels to one of their own (X11 has no
+    screen scale: FLTK_SCALING_FACTOR gives it to FLTK 1.4).
+    """
+
+    def __init__(self, width=1024, height=768, timeout=DEFAULT_TIMEOUT, scale=1):
         self.width = width
         self.height = height
+        self.scale = scale
         self.timeout = timeout
         self.display = None
         self.proc = None
@@ -258,7 +263,7 @@ class XServer:
         - a private, empty HOME and XENVIRONMENT: with no RESOURCE_MANAGER on
           the server Xlib would read X resources from ~/.Xdefaults, so none
           of the user's Xft.dpi or Xft.* settings can apply;
-        - FLTK at scale 1 on X11 (FLTK 1.4 scales by FLTK_SCALING_FACTOR
+        - FLTK at the server's scale on X11 (FLTK 1.4 scales by FLTK_SCALING_FACTOR
           or Xft.dpi, and prefers Wayland where it finds one);
         - one locale.
         """
@@ -267,7 +272,7 @@ class XServer:
         env.update(DISPLAY=self.display, HOME=self._home,
                    XENVIRONMENT=os.path.join(self._home, "Xresources"),
                    FONTCONFIG_FILE=os.path.join(self._home, "fonts.conf"),
-                   FLTK_SCALING_FACTOR="1", FLTK_BACKEND="x11", LC_ALL="C.UTF-8")
+                   FLTK_SCALING_FACTOR=str(self.scale), FLTK_BACKEND="x11", LC_ALL="C.UTF-8")
         return env
 
     def run(self, *args, timeout=None, check=True):
@@ -457,7 +462,8 @@ class App:
         would not drag.
         """
         settle = settle or self.wait_stable
-        self.xdotool("mousemove", *self._screen(*points[0]), "mousedown", button)
+        self.move(*points[0])
+        self.press(button)
         settle()
         for x, y in points[1:]:
             self.move(x, y)

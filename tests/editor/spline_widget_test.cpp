@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,9 +47,11 @@ class Counting_Widget : public SplineWidget {
 
 // The window's pixels as the X server holds them, three bytes per pixel.
 struct Picture {
-  std::vector<unsigned char> rgb = std::vector<unsigned char>(kWidth * kHeight * 3);
+  std::vector<unsigned char> rgb = std::vector<unsigned char>(std::size_t{kWidth} * kHeight * 3);
 
-  const unsigned char* At(int x, int y) const { return &rgb[(y * kWidth + x) * 3]; }
+  const unsigned char* At(int x, int y) const {
+    return &rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+  }
   bool Is(int x, int y, int r, int g, int b) const {
     const unsigned char* p = At(x, y);
     return p[0] == r && p[1] == g && p[2] == b;
@@ -257,8 +261,8 @@ TEST(SplineWidget, ARedrawWithoutAnEditKeepsTheRefinedCurve) {
   ASSERT_GT(before.Black_In(0, 0, kWidth, kHeight), 0);
   // Black or white in both pictures (not under a marker, edge or number): the same.
   const int differing = after.Count(0, 0, kWidth, kHeight, [&](int x, int y) {
-    const bool canvas = (before.Black(x, y) || before.White(x, y)) &&
-                        (after.Black(x, y) || after.White(x, y));
+    const bool canvas =
+        (before.Black(x, y) || before.White(x, y)) && (after.Black(x, y) || after.White(x, y));
     return canvas && before.Black(x, y) != after.Black(x, y);
   });
   EXPECT_EQ(differing, 0);
@@ -280,6 +284,92 @@ TEST(SplineWidget, RSubdividesUpToTheCountLimit) {
   EXPECT_EQ(open.N(), 65535);
   window.Press('r');
   EXPECT_EQ(open.N(), 65535);
+}
+
+// ---- Picking and 'r' against the exact polygon ----
+
+// Presses a mouse button at (x, y), drags to (to_x, to_y) and releases it, as
+// the toolkit delivers the events to the widget.
+void Press_And_Drag(SplineWidget* widget, int x, int y, int to_x, int to_y) {
+  Fl::e_x = x;
+  Fl::e_y = y;
+  widget->handle(FL_PUSH);
+  Fl::e_x = to_x;
+  Fl::e_y = to_y;
+  widget->handle(FL_DRAG);
+  widget->handle(FL_RELEASE);
+}
+
+TEST(SplineWidget, APressPicksByTheExactDistanceStrictlyUnderTenPixels) {
+  // After 'r' control points sit at fractional coordinates, like A here. The
+  // pick measures from them, not from the pixel they are drawn in: the rows
+  // on A come out the other way if the point is truncated or rounded first.
+  // No pointer position, in whole pixels, is exactly 10 pixels from a point
+  // with a fractional coordinate, so the rim is tried on B, in whole pixels.
+  const Points polygon = {{300.5f, 200.5f}, {500, 400}, {700, 100}, {100, 500}};
+  const int kA = 0, kB = 1, kNone = -1;
+  struct Case {
+    int x, y;
+    int picked;
+    const char* where;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {310, 200, kA,    "9.5 px right of A, 10 px from it truncated"},
+      {291, 201, kA,    "9.5 px left of A, 10 px from it rounded"},
+      {291, 196, kNone, "10.5 px from A, 9.8 px from it truncated"},
+      {506, 408, kNone, "exactly 10 px from B"},
+      {506, 407, kB,    "9.2 px from B"},
+  };
+  // clang-format on
+  const int drop = 50;  // drags to (50, 50), far from every point
+  for (const Case& c : cases) {
+    CubicBspline spline = Spline_From_Parts(polygon, true);
+    Widget_Window window(&spline);
+    Press_And_Drag(window.widget, c.x, c.y, drop, drop);
+    Points expected = polygon;
+    if (c.picked != kNone) expected[c.picked] = {drop, drop};
+    EXPECT_EQ(Points_Of(spline), expected) << "press at " << c.x << ", " << c.y << ": " << c.where;
+  }
+}
+
+// Equal dimension, closed flag, count and coordinates, to the bit.
+::testing::AssertionResult Same_Bits(const CubicBspline& actual, const CubicBspline& expected) {
+  if (actual.D() != expected.D() || actual.Loop() != expected.Loop() ||
+      actual.N() != expected.N()) {
+    return ::testing::AssertionFailure() << actual.N() << " points, expected " << expected.N();
+  }
+  const Points a = Points_Of(actual), e = Points_Of(expected);
+  for (size_t i = 0; i < a.size(); i++) {
+    if (std::memcmp(a[i].data(), e[i].data(), a[i].size() * sizeof(float)) != 0) {
+      return ::testing::AssertionFailure() << "point " << i << " differs";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(SplineWidget, AfterRTheRefinedCopyIsTheRefinementOfTheNewPolygon) {
+  // While the polygon needs two or more steps to be flat, the refinement of
+  // its subdivision is the same spline to the bit: one step further, one step
+  // fewer. The editor's start needs five; after five presses of 'r' the
+  // polygon is flat already, and RefineTolerance still subdivides once, so
+  // the refinement of the new polygon has twice the points of the old one's,
+  // which draws the same curve.
+  CubicBspline spline = Spline_From_Parts({{200, 150}, {200, 450}, {600, 150}, {600, 450}}, true);
+  Widget_Window window(&spline);
+  Picture picture;
+  ASSERT_TRUE(window.Draw(&picture));
+  bool a_stale_copy_would_differ = false;
+  for (int press = 1; press <= 6; press++) {
+    const CubicBspline before = window.widget->Refined();
+    ASSERT_EQ(window.Press('r'), 1);
+    ASSERT_TRUE(window.Draw(&picture)) << "press " << press;
+    CubicBspline expected(2, true);
+    spline.RefineTolerance(expected, 0.5f);
+    EXPECT_TRUE(Same_Bits(window.widget->Refined(), expected)) << "press " << press;
+    if (!Same_Bits(before, expected)) a_stale_copy_would_differ = true;
+  }
+  EXPECT_TRUE(a_stale_copy_would_differ) << "the presses never told a stale copy from a new one";
 }
 
 }  // namespace

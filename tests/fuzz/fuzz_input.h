@@ -35,16 +35,17 @@ class FuzzInput {
 
   // A coordinate or a tolerance.
   float Value() {
-    static const float kSpecial[] = {
-        0.0f,     -0.0f,   1.0f,    -1.0f,    0.5f,     0.25f,    100.0f,   -100.0f,
-        1e30f,    -1e30f,  kInf,    -kInf,    kNaN,     FLT_MAX,  -FLT_MAX, kDenormMin,
-        FLT_MIN,  1e-30f,  3e38f,   -3e38f,   65535.0f, 1e-7f,    200.0f,   600.0f};
+    static const float kSpecial[] = {0.0f,   -0.0f,   1.0f,     -1.0f,      0.5f,    0.25f,
+                                     100.0f, -100.0f, 1e30f,    -1e30f,     kInf,    -kInf,
+                                     kNaN,   FLT_MAX, -FLT_MAX, kDenormMin, FLT_MIN, 1e-30f,
+                                     3e38f,  -3e38f,  65535.0f, 1e-7f,      200.0f,  600.0f};
     const uint8_t kind = Byte();
     switch (kind % 4) {
       case 0:
         return kSpecial[Byte() % (sizeof kSpecial / sizeof kSpecial[0])];
       case 1:  // small numbers with a few fraction bits
-        return static_cast<float>(static_cast<int8_t>(Byte())) + static_cast<float>(kind >> 2) / 64.0f;
+        return static_cast<float>(static_cast<int8_t>(Byte())) +
+               static_cast<float>(kind >> 2) / 64.0f;
       case 2:
         return static_cast<float>(static_cast<int16_t>(Word())) / 8.0f;
       default:
@@ -54,10 +55,10 @@ class FuzzInput {
 
   // A curve parameter for a polygon of `count` points.
   float Parameter(std::size_t count) {
-    static const float kSpecial[] = {
-        0.0f,           -0.0f,       -1.0f,        -1e-30f,     kNaN,      kInf,
-        -kInf,          2147483648.0f, 2147483520.0f, 1e30f,       kDenormMin, 16777216.0f,
-        4294967296.0f,  0.999f,      1.0f,         65532.0f,    65535.0f,  -kDenormMin};
+    static const float kSpecial[] = {0.0f,       -0.0f,       -1.0f,         -1e-30f,       kNaN,
+                                     kInf,       -kInf,       2147483648.0f, 2147483520.0f, 1e30f,
+                                     kDenormMin, 16777216.0f, 4294967296.0f, 0.999f,        1.0f,
+                                     65532.0f,   65535.0f,    -kDenormMin};
     const float last = static_cast<float>(count) - 3.0f;  // exact: count < 2^24
     switch (Byte() % 6) {
       case 0:

@@ -64,7 +64,8 @@ class ReferencePolygon {
  private:
   uint16_t d_;
   bool loop_;
-  std::size_t count_ = 0;  // kept apart from coords_: a polygon of dimension 0 has points but no coordinates
+  // Kept apart from coords_: a polygon of dimension 0 has points but no coordinates.
+  std::size_t count_ = 0;
   std::vector<float> coords_;
 };
 

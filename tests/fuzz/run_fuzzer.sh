@@ -39,7 +39,7 @@ shift || true
 
 mkdir -p "$OUT/corpus" "$OUT/limit_corpus" "$OUT/artifacts" "$OUT/obj"
 COMMON=(-std=c++17 -O1 -g -Wall -Wextra -Werror -ffp-contract=off -fno-omit-frame-pointer
-  -fsanitize=address,undefined,float-divide-by-zero,implicit-integer-truncation
+  "-fsanitize=address,undefined,float-divide-by-zero,implicit-integer-truncation"
   -fno-sanitize-recover=all -I "$ROOT/spline/include" -I "$ROOT/spline")
 # Only the library is instrumented for coverage, so the fuzzer steers by the
 # paths taken through the model; the checking code beside it would mostly add

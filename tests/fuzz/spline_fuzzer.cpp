@@ -29,8 +29,8 @@
 #include <vector>
 
 #include <bspline/cubic_bspline.h>
-#include "fuzz_input.h"
 #include <bspline/generic_exception.h>
+#include "fuzz_input.h"
 #include "reference_polygon.h"
 
 namespace {
@@ -75,8 +75,8 @@ const char* g_operation = "setup";
   std::abort();
 }
 
-#define EXPECT(condition) \
-  do {                    \
+#define EXPECT(condition)                                      \
+  do {                                                         \
     if (!(condition)) Fail("expectation failed:", #condition); \
   } while (0)
 
@@ -87,9 +87,7 @@ uint32_t BitsOf(float value) {
 }
 
 // Equal to the bit, except that any NaN matches any NaN.
-bool Same(float a, float b) {
-  return (std::isnan(a) && std::isnan(b)) || BitsOf(a) == BitsOf(b);
-}
+bool Same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || BitsOf(a) == BitsOf(b); }
 
 // A caller buffer of d floats followed by guard floats, all preset to the sentinel.
 class GuardedBuffer {
@@ -221,6 +219,7 @@ class Session {
   }
 
   void Step() {
+    // clang-format off
     switch (in_.Byte() % 15) {
       case 0: return ConstructEmpty();
       case 1: return ConstructFromParts();
@@ -238,6 +237,7 @@ class Session {
       case 13: return FreeControls();
       default: return CopyControls();
     }
+    // clang-format on
   }
 
   void ConstructEmpty() {
@@ -260,7 +260,8 @@ class Session {
     // cost more than the rest of a fast run.
     void Lay(std::size_t count) {
       pointers.reserve(count);
-      for (std::size_t i = 0; i < count; i++) pointers.push_back(pattern[i % pattern.size()].data());
+      for (std::size_t i = 0; i < count; i++)
+        pointers.push_back(pattern[i % pattern.size()].data());
     }
   };
   Rows ReadPattern(uint16_t d, std::size_t count) {
@@ -328,7 +329,8 @@ class Session {
       const bool full = slot.model.Count() >= ReferencePolygon::kMaxPoints;
       if (OverBudget(slot.model.Count() + 1)) break;
       // The caller's buffer is copied, so it is reused for the next point.
-      ExpectThrown(Thrown([&] { slot.spline->Append_Control(point.data()); }), full, kAppendMessage);
+      ExpectThrown(Thrown([&] { slot.spline->Append_Control(point.data()); }), full,
+                   kAppendMessage);
       if (!full) slot.model.Append(point.data());
       for (float& value : point) value = value * 0.5f + static_cast<float>(k);
     }

@@ -136,6 +136,7 @@ std::vector<float> Coordinates(const Case& c, Random& random) {
     const int32_t s = random.Between(-16, 16);
     std::vector<float> point(c.d);
     for (uint16_t j = 0; j < c.d; j++) {
+      // clang-format off
       switch (c.shape) {
         case Shape::kGrid:
         case Shape::kRepeats: point[j] = static_cast<float>(random.Between(-64, 64)); break;
@@ -143,6 +144,7 @@ std::vector<float> Coordinates(const Case& c, Random& random) {
         case Shape::kWide: point[j] = Wide_Coordinate(random); break;
         case Shape::kCollinear: point[j] = Dyadic(base[j] + s * direction[j], 10); break;
       }
+      // clang-format on
     }
     for (int k = 0; k < copies && points.size() < static_cast<size_t>(c.n) * c.d; k++) {
       points.insert(points.end(), point.begin(), point.end());
@@ -174,7 +176,8 @@ std::vector<float> Parameters(const CubicBspline& s, Random& random) {
     for (int k = 0; k < 3; k++) ts.push_back(Dyadic(random.Between(0, (1 << 24) - 1), 24));
   }
   if (s.Loop() && n > 0) {
-    for (int k = 0; k < 3; k++) ts.push_back(Dyadic(random.Between(n << 16, (3 * n << 16) - 1), 16));
+    for (int k = 0; k < 3; k++)
+      ts.push_back(Dyadic(random.Between(n << 16, (3 * n << 16) - 1), 16));
     ts.push_back(Dyadic(random.Between(1 << 23, (1 << 24) - 1), 3));  // 2^20 to 2^21
     ts.push_back(From_Bits(0x4effffffu));
     ts.push_back(From_Bits(0x4f000000u));
@@ -271,8 +274,8 @@ float Smallest_Tolerance(const CubicBspline& s) {
 
 // Tolerances for Within_Tolerance: zero, tiny, the editor's half pixel and
 // others, and the values the header gives special meaning.
-const float kWithinTolerances[] = {0.0f, Dyadic(1, 20), 0.1f, 0.5f, 1.0f, 16.0f,
-                                   kNaN, -0.5f, kInfinity};
+const float kWithinTolerances[] = {0.0f,  Dyadic(1, 20), 0.1f,  0.5f,     1.0f,
+                                   16.0f, kNaN,          -0.5f, kInfinity};
 
 void Add_Results(Lines& lines, const std::string& name, const Case& c, Random& random) {
   const CubicBspline spline = Make_Spline(c, random);
@@ -298,7 +301,8 @@ void Add_Results(Lines& lines, const std::string& name, const Case& c, Random& r
   for (size_t step = 0; step < refined.size(); step++) {
     std::string within;
     for (float tol : kWithinTolerances) {
-      within += (within.empty() ? "" : " ") + std::string(refined[step].Within_Tolerance(tol) ? "1" : "0");
+      within += (within.empty() ? "" : " ") +
+                std::string(refined[step].Within_Tolerance(tol) ? "1" : "0");
     }
     lines.emplace_back(name + " W R" + std::to_string(step), within);
     smallest.push_back(Smallest_Tolerance(refined[step]));
@@ -401,7 +405,8 @@ int Check(const Lines& actual, const char* golden_path) {
   std::cout << "golden file " << golden_path << ": " << expected_values << " values; " << differing
             << " differ, in " << differing_lines << " lines\n";
   if (differing == 0) return 0;
-  for (const auto& [kind, count] : differing_by_kind) std::cout << "  " << kind << ": " << count << "\n";
+  for (const auto& [kind, count] : differing_by_kind)
+    std::cout << "  " << kind << ": " << count << "\n";
   std::cout << "first differing lines:\n" << examples.str();
   return 1;
 }

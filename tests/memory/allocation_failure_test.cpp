@@ -10,8 +10,8 @@
 #include <ostream>
 #include <vector>
 
-#include "allocation_counter.h"
 #include <bspline/cubic_bspline.h>
+#include "allocation_counter.h"
 
 namespace {
 
@@ -23,10 +23,11 @@ CubicBspline Polygon(uint16_t d, bool loop, const std::vector<std::vector<float>
 
 // Same dimension, closed flag and points, bit for bit.
 ::testing::AssertionResult Same(const CubicBspline& actual, const CubicBspline& expected) {
-  if (actual.D() != expected.D() || actual.Loop() != expected.Loop() || actual.N() != expected.N()) {
-    return ::testing::AssertionFailure()
-           << "d " << actual.D() << " loop " << actual.Loop() << " n " << actual.N() << ", expected d "
-           << expected.D() << " loop " << expected.Loop() << " n " << expected.N();
+  if (actual.D() != expected.D() || actual.Loop() != expected.Loop() ||
+      actual.N() != expected.N()) {
+    return ::testing::AssertionFailure() << "d " << actual.D() << " loop " << actual.Loop() << " n "
+                                         << actual.N() << ", expected d " << expected.D()
+                                         << " loop " << expected.Loop() << " n " << expected.N();
   }
   std::vector<float> a(actual.D()), e(expected.D());
   for (uint16_t i = 0; i < actual.N(); i++) {
@@ -58,16 +59,23 @@ const Operation kOperations[] = {
        std::vector<float*> rows(target.N(), row.data());
        target.Copy_Controls(rows.data());
      }},
-    {"refine_into_another", [](CubicBspline& target, const CubicBspline& source) { source.Refine(target); }},
-    {"refine_into_itself", [](CubicBspline& target, const CubicBspline&) { target.Refine(target); }},
+    {"refine_into_another",
+     [](CubicBspline& target, const CubicBspline& source) { source.Refine(target); }},
+    {"refine_into_itself",
+     [](CubicBspline& target, const CubicBspline&) { target.Refine(target); }},
     // Every step runs in scratch storage and the target is written last, so a
     // failure in any step leaves the target as it was.
     {"refine_to_tolerance_into_another",
-     [](CubicBspline& target, const CubicBspline& source) { source.RefineTolerance(target, 0.5f); }},
+     [](CubicBspline& target, const CubicBspline& source) {
+       source.RefineTolerance(target, 0.5f);
+     }},
     {"refine_to_tolerance_into_itself",
      [](CubicBspline& target, const CubicBspline&) { target.RefineTolerance(target, 0.5f); }},
     {"copy_construct",
-     [](CubicBspline&, const CubicBspline& source) { CubicBspline copy(source); }},
+     [](CubicBspline&, const CubicBspline& source) {
+       // The copy is the operation under test, not a needless one.
+       CubicBspline copy(source);  // NOLINT(performance-unnecessary-copy-initialization)
+     }},
     {"construct_from_parts",
      [](CubicBspline&, const CubicBspline&) {
        float a[2] = {1, 2}, b[2] = {3, 4};
@@ -80,8 +88,7 @@ class AllocationFailureTest : public testing::TestWithParam<Operation> {};
 
 TEST_P(AllocationFailureTest, EachFailingAllocationLeavesEverythingAsItWas) {
   const Operation& operation = GetParam();
-  const CubicBspline source =
-      Polygon(2, true, {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {50, 150}});
+  const CubicBspline source = Polygon(2, true, {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {50, 150}});
   const CubicBspline target_before = Polygon(3, false, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
 
   int failures = 0;
@@ -110,8 +117,8 @@ TEST_P(AllocationFailureTest, EachFailingAllocationLeavesEverythingAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, AllocationFailureTest, testing::ValuesIn(kOperations),
-                         [](const testing::TestParamInfo<Operation>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Operation>& case_info) {
+                           return std::string(case_info.param.name);
                          });
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
 #include <bspline/cubic_bspline.h>
+#include "allocation_counter.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ struct FailingPolygon {
 };
 
 // Polygons whose flatness test fails at the first, a middle or the last tested point.
+// clang-format off
 const FailingPolygon kFailing[] = {
     {"closed square, first point", 2, true, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 0.5f},
     {"open, last point", 2, false, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 3}, {6, 0}}, 0.5f},
@@ -45,6 +46,7 @@ const FailingPolygon kFailing[] = {
     {"open 4-d, tolerance 0", 4, false, {{0, 0, 0, 0}, {1, 1, 1, 1e-3f}, {2, 2, 2, 2}}, 0.0f},
     {"negative tolerance", 2, false, {{0, 0}, {1, 1}, {2, 0}}, -0.5f},
 };
+// clang-format on
 
 void PrintTo(const FailingPolygon& polygon, std::ostream* out) { *out << polygon.name; }
 
@@ -68,9 +70,9 @@ TEST_P(WithinToleranceMemoryTest, ManyFailingCallsLeaveHeapUseUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Polygons, WithinToleranceMemoryTest, testing::ValuesIn(kFailing),
-                         [](const testing::TestParamInfo<FailingPolygon>& info) {
+                         [](const testing::TestParamInfo<FailingPolygon>& case_info) {
                            std::string name;
-                           for (const char* c = info.param.name; *c != '\0'; c++) {
+                           for (const char* c = case_info.param.name; *c != '\0'; c++) {
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            }
                            return name;

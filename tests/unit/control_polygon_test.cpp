@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include <bspline/cubic_bspline.h>
 #include "spline_test_support.h"
@@ -169,6 +170,34 @@ TEST(ControlPolygon, CopyConstructorCopiesDeeply) {
   source.Set_Control(p, 0);
   EXPECT_EQ(Points_Of(copy), kSquare);
   EXPECT_TRUE(copy.Loop());
+}
+
+// The class has no move operations, so a move copies: the source keeps its
+// points, and the two share no storage afterwards.
+TEST(ControlPolygon, MovingCopiesAndLeavesTheSourceAsItWas) {
+  struct Case {
+    const char* what;
+    CubicBspline (*move)(CubicBspline& source);
+  };
+  const Case cases[] = {
+      {"move construction", [](CubicBspline& source) { return CubicBspline(std::move(source)); }},
+      {"move assignment",
+       [](CubicBspline& source) {
+         CubicBspline target = Make_Spline({{1, 2, 3}}, false, 3);
+         target = std::move(source);
+         return target;
+       }},
+  };
+  for (const Case& c : cases) {
+    CubicBspline source = Make_Spline(kSquare, true);
+    CubicBspline moved = c.move(source);
+    EXPECT_EQ(Points_Of(source), kSquare) << c.what;
+    EXPECT_EQ(Points_Of(moved), kSquare) << c.what;
+    EXPECT_TRUE(moved.Loop()) << c.what;
+    const float p[2] = {9, 9};
+    moved.Set_Control(p, 0);
+    EXPECT_EQ(Points_Of(source), kSquare) << c.what;
+  }
 }
 
 TEST(ControlPolygon, ConstructorFromPartsCopiesTheRows) {

@@ -96,6 +96,7 @@ TEST(Evaluation, DomainOfOpenAndClosedSplines) {
     float t;
     bool accepted;
   };
+  // clang-format off
   const Case cases[] = {
       {false, 4, 0.0f, true},
       {false, 4, 1 - 0.001f, true},
@@ -118,6 +119,7 @@ TEST(Evaluation, DomainOfOpenAndClosedSplines) {
       {true, 4, 2147483648.0f, false},  // integer part does not fit 32 bits
       {true, 4, 1e30f, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Points points;
     for (int k = 0; k < c.n; k++) points.push_back({float(k), float(k * k)});
@@ -221,6 +223,7 @@ TEST(Refine, LayoutOfTheNewPoints) {
     bool loop;
     Points expected;
   };
+  // clang-format off
   const Case cases[] = {
       {P, true,
        {mid(0, 1), vertex(0, 1, 2), mid(1, 2), vertex(1, 2, 3), mid(2, 3), vertex(2, 3, 0),
@@ -233,6 +236,7 @@ TEST(Refine, LayoutOfTheNewPoints) {
       {{P[1]}, true, {P[1], P[1]}},
       {{}, true, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const CubicBspline source = Make_Spline(c.source, c.loop);
     CubicBspline target(2, !c.loop);
@@ -362,9 +366,9 @@ TEST(RefineTolerance, StepsNeededForTheSquareAndTheEditorStart) {
     int expected;
   };
   const Case cases[] = {
-      {kSquare, 20, 8},     {kSquare, 17, 16},  {kSquare, 4.5f, 16}, {kSquare, 4.4f, 32},
-      {kSquare, 1.2f, 32},  {kSquare, 1.0f, 64}, {kSquare, 0.5f, 64}, {kSquare, 0.25f, 128},
-      {kEditorStart, 0.5f, 128},
+      {kSquare, 20, 8},    {kSquare, 17, 16},     {kSquare, 4.5f, 16},
+      {kSquare, 4.4f, 32}, {kSquare, 1.2f, 32},   {kSquare, 1.0f, 64},
+      {kSquare, 0.5f, 64}, {kSquare, 0.25f, 128}, {kEditorStart, 0.5f, 128},
   };
   for (const Case& c : cases) {
     const CubicBspline source = Make_Spline(c.points, true);
@@ -482,9 +486,9 @@ TEST(ToleranceSignAndNaN, WithinToleranceAndRefineTolerance) {
     int square_points;      // after RefineTolerance of the square of side 100
   };
   const Case cases[] = {
-      {0.5f, true, false, 64},      {-0.5f, true, false, 64},    {-0.6f, true, true, 64},
-      {-4.5f, true, true, 16},      {-20.0f, true, true, 8},     {-kInfinity, true, true, 8},
-      {kNaN, true, true, 8},        {-kNaN, true, true, 8},
+      {0.5f, true, false, 64}, {-0.5f, true, false, 64}, {-0.6f, true, true, 64},
+      {-4.5f, true, true, 16}, {-20.0f, true, true, 8},  {-kInfinity, true, true, 8},
+      {kNaN, true, true, 8},   {-kNaN, true, true, 8},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(at_half.Within_Tolerance(c.tol), c.at_half_flat) << "tol " << c.tol;

@@ -25,6 +25,7 @@ namespace reference {
 inline std::vector<const Point*> Segment_Points(const Points& P, bool loop, int32_t i) {
   const int32_t n = static_cast<int32_t>(P.size());
   std::vector<const Point*> segment;
+  segment.reserve(4);
   for (int32_t k = 0; k < 4; k++) segment.push_back(&P[loop ? (i % n + k) % n : i + k]);
   return segment;
 }
@@ -111,7 +112,8 @@ inline std::vector<double> De_Boor(std::vector<std::vector<double>> q, int degre
   for (int r = 1; r <= degree; r++) {
     for (int j = degree; j >= r; j--) {
       const double alpha = (x - j) / (degree + 1 - r);
-      for (size_t k = 0; k < q[j].size(); k++) q[j][k] = (1 - alpha) * q[j - 1][k] + alpha * q[j][k];
+      for (size_t k = 0; k < q[j].size(); k++)
+        q[j][k] = (1 - alpha) * q[j - 1][k] + alpha * q[j][k];
     }
   }
   return q[degree];

@@ -18,14 +18,22 @@
 // form "CubicBspline::Operation - Problem"; the catcher deletes the object.
 // Every throwing operation tests before it writes anything, so the spline and
 // the caller's buffers are unchanged when it throws.
+//
+// Tolerances, targets, threads and copies:
+//   * a negative tolerance acts as its magnitude;
+//   * a NaN tolerance counts as within, so RefineTolerance takes exactly one step;
+//   * Refine and RefineTolerance give the target this spline's dimension and closed flag;
+//   * threads may run const operations on one spline at once, and use distinct splines freely;
+//   * copies are deep, and there are no move operations: moving a spline copies it.
 #ifndef SPLINE_CUBIC_BSPLINE_H
 #define SPLINE_CUBIC_BSPLINE_H
 
 #include <cstdint>
 
+#include "export.h"
 #include "generic_exception.h"
 
-class CubicBspline {
+class BSPLINE_API CubicBspline {
  public:
   // The largest number of control points a polygon can hold.
   static constexpr uint16_t kMaxControls = 65535;
@@ -109,10 +117,10 @@ class CubicBspline {
   // caller, with their count, dimension and closed flag.
   void Replace_Rows(float** rows, uint16_t count, uint16_t dimension, bool closed);
 
-  uint16_t d;     // coordinates per point
-  uint16_t n;     // number of points
-  float** c;      // c[i] is point i, a row of d floats; null when no storage is held
-  bool loop;      // closed curve
+  uint16_t d;  // coordinates per point
+  uint16_t n;  // number of points
+  float** c;   // c[i] is point i, a row of d floats; null when no storage is held
+  bool loop;   // closed curve
 };
 
 #endif

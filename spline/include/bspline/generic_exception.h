@@ -5,7 +5,9 @@
 #ifndef SPLINE_GENERIC_EXCEPTION_H
 #define SPLINE_GENERIC_EXCEPTION_H
 
-class GenericException {
+#include "export.h"
+
+class BSPLINE_API GenericException {
  public:
   // The object's own heap copy of a NUL-terminated message; never null.
   char* message;
