@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -144,7 +145,7 @@ int Alpha_At(cairo_surface_t* image, int x, int y) {
       return row[x];
     case CAIRO_FORMAT_ARGB32: {
       uint32_t pixel;
-      std::memcpy(&pixel, row + 4 * x, sizeof pixel);
+      std::memcpy(&pixel, row + 4 * static_cast<std::ptrdiff_t>(x), sizeof pixel);
       return static_cast<int>(pixel >> 24);
     }
     default:

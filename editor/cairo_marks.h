@@ -72,7 +72,7 @@ class CairoMarks {
   // Device pixels per widget pixel the stamps were drawn at; 0 before any.
   int scale;
   int stamp_marker_size;
-  int stamp_font;         // the toolkit's font and size the digits were drawn in
+  int stamp_font;  // the toolkit's font and size the digits were drawn in
   int stamp_font_size;
   // False once the digits were found to kern, or the scale not whole.
   bool composable;
@@ -81,12 +81,12 @@ class CairoMarks {
   int digit_advance[10];  // widget pixels from a digit's start to the next one's
 
   // The frame's coverage mask (an A8 Cairo image surface) over the widget.
-  void* mask;             // cairo_surface_t*, opaque here
-  int mask_width;         // device pixels
+  void* mask;      // cairo_surface_t*, opaque here
+  int mask_width;  // device pixels
   int mask_height;
-  int origin_x;           // device pixel of the widget's top-left corner
+  int origin_x;  // device pixel of the widget's top-left corner
   int origin_y;
-  int widget_x;           // the widget's position in its window
+  int widget_x;  // the widget's position in its window
   int widget_y;
   // Rows [dirty_top, dirty_bottom) and columns [dirty_left, dirty_right) of
   // the mask hold coverage; empty when top >= bottom.
