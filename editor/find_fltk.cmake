@@ -60,6 +60,12 @@ if(EXISTS "${fltk_headers}/FL/fl_config.h")
   endif()
 endif()
 set(BSPLINE_FLTK_DRAWING ${fltk_drawing} CACHE INTERNAL "How FLTK draws: xlib or cairo")
+# Drawing through Cairo, the editor also calls Cairo itself (cairo_marks.cpp).
+if(fltk_drawing STREQUAL cairo)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+  target_link_libraries(fltk_toolkit INTERFACE PkgConfig::CAIRO)
+endif()
 message(STATUS "FLTK ${BSPLINE_FLTK_VERSION}, drawing through ${BSPLINE_FLTK_DRAWING}")
 
 # fltk_config_defines(MACRO RESULT): whether FLTK's fl_config.h (FLTK 1.4)

@@ -23,6 +23,8 @@ const int kMarkerSize = 8;
 const int kCurveWidth = 4;
 const int kPolygonWidth = 1;
 
+// How each toolkit build draws, chosen here and nowhere else.
+//
 // Cairo antialiases every stroke. Segments stroked one by one with flat ends
 // would each half-cover the pixels across a joint, and two half covers
 // blended over each other leave a light seam at every joint. Through Cairo
@@ -30,12 +32,27 @@ const int kPolygonWidth = 1;
 // ends, which also close the joint between its last and first point; it
 // costs Cairo far less than one stroke per segment, too. Xlib does not
 // antialias, so there each segment keeps its own flat-ended line.
+//
+// Through Cairo a circle costs some 70,000 instructions and a number 35,000,
+// ten times what Xlib spends, and a drag at thousands of points falls far
+// behind the pointer. There the circles and numbers are composed from one
+// circle and ten digits that the toolkit draws once, and painted in one go
+// (CairoMarks, which falls back to drawing them one by one where composing
+// would change the picture). Xlib draws each one as it comes, exactly.
+// BSPLINE_MARKS_ONE_BY_ONE builds the one-by-one drawing on Cairo too: the
+// test that compares the two pictures is built so.
 #if defined(FLTK_USE_CAIRO)
 const bool kCurveAsOnePath = true;
 const int kCurveStyle = FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND;
+#if defined(BSPLINE_MARKS_ONE_BY_ONE)
+const bool kComposeMarks = false;
+#else
+const bool kComposeMarks = true;
+#endif
 #else
 const bool kCurveAsOnePath = false;
 const int kCurveStyle = FL_SOLID;
+const bool kComposeMarks = false;
 #endif
 
 // The pixel of a spline coordinate: floor, not rounding, so that a point
@@ -136,6 +153,7 @@ void SplineWidget::Draw_Curve() {
 void SplineWidget::Draw_Controls(int count) {
   fl_line_style(FL_SOLID, kPolygonWidth);
   fl_color(FL_RED);
+  const bool composed = kComposeMarks && marks.Begin(x(), y(), w(), h(), kMarkerSize);
   const int half = kMarkerSize / 2;
   int previous_x = 0;
   int previous_y = 0;
@@ -144,17 +162,26 @@ void SplineWidget::Draw_Controls(int count) {
     spline->C(static_cast<uint16_t>(i), p);
     int px = Pixel(x(), p[0]);
     int py = Pixel(y(), p[1]);
-    fl_arc(px - half, py - half, kMarkerSize, kMarkerSize, 0.0, 360.0);
-    if (show_numbers) {
-      char text[kNumberTextSize];
-      snprintf(text, sizeof text, "%d", i);
-      fl_draw(text, px - half, py - half);
+    if (composed) {
+      marks.Add_Circle(px, py);
+      if (show_numbers) marks.Add_Number(i, px - half, py - half);
+    } else {
+      fl_arc(px - half, py - half, kMarkerSize, kMarkerSize, 0.0, 360.0);
+      if (show_numbers) Draw_Number(i, px - half, py - half);
     }
     // No edge closes the polygon, even on a closed spline.
     if (show_polygon && i > 0) fl_line(previous_x, previous_y, px, py);
     previous_x = px;
     previous_y = py;
   }
+  if (composed) marks.Finish();
+}
+
+// The number `index`, its left end at `left` and its baseline at `baseline`.
+void SplineWidget::Draw_Number(int index, int left, int baseline) {
+  char text[kNumberTextSize];
+  snprintf(text, sizeof text, "%d", index);
+  fl_draw(text, left, baseline);
 }
 
 int SplineWidget::handle(int event) {

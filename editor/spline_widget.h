@@ -22,6 +22,8 @@
 
 #include <bspline/cubic_bspline.h>
 
+#include "cairo_marks.h"
+
 class SplineWidget : public Fl_Widget {
  public:
   // `edited` is not owned and may be null (the widget then shows only white).
@@ -46,6 +48,7 @@ class SplineWidget : public Fl_Widget {
  private:
   void Draw_Curve();
   void Draw_Controls(int count);
+  void Draw_Number(int index, int left, int baseline);
   void Drag_Selected_To(int x, int y);
   int Key_Command(int key);
   void Subdivide();
@@ -56,6 +59,7 @@ class SplineWidget : public Fl_Widget {
   bool show_numbers;     // draw the index numbers; 'l' toggles it
   bool show_polygon;     // draw the polygon edges; 'p' toggles it
   int selected;          // index of the point being dragged, -1 for none
+  CairoMarks marks;      // circles and numbers composed, where the toolkit draws through Cairo
 };
 
 #endif

@@ -114,7 +114,7 @@ for build in x11 default; do
     exit 1
   fi
   grep -E "^-- FLTK " "$dir/configure.log"
-  cmake --build "$dir" -j "$JOBS" --target bspline-editor spline_widget_test
+  cmake --build "$dir" -j "$JOBS" --target bspline-editor spline_widget_test bspline-editor-one-by-one
   step "gui tests against FLTK 1.4 ($build build)"
   ctest --test-dir "$dir" -L gui --output-on-failure
   if [ "$build" = default ]; then
