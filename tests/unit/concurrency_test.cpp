@@ -46,6 +46,7 @@ TEST(Concurrency, ConstOperationsOnOneSplineFromSeveralThreads) {
   constexpr int kThreads = 4, kRounds = 20;
   std::vector<std::vector<Results>> results(kThreads);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; i++) {
     // Many rounds, so that the threads overlap whatever their start-up costs.
     threads.emplace_back([&shared, &results, i] {

@@ -173,18 +173,19 @@ TEST(ControlPolygon, CopyConstructorCopiesDeeply) {
 }
 
 // The class has no move operations, so a move copies: the source keeps its
-// points, and the two share no storage afterwards.
+// points, and the two share no storage afterwards. (std::move of a class
+// without move operations is what this test exercises, hence the NOLINTs.)
 TEST(ControlPolygon, MovingCopiesAndLeavesTheSourceAsItWas) {
   struct Case {
     const char* what;
     CubicBspline (*move)(CubicBspline& source);
   };
   const Case cases[] = {
-      {"move construction", [](CubicBspline& source) { return CubicBspline(std::move(source)); }},
+      {"move construction", [](CubicBspline& source) { return CubicBspline(std::move(source)); }},  // NOLINT(performance-move-const-arg)
       {"move assignment",
        [](CubicBspline& source) {
          CubicBspline target = Make_Spline({{1, 2, 3}}, false, 3);
-         target = std::move(source);
+         target = std::move(source);  // NOLINT(performance-move-const-arg)
          return target;
        }},
   };
