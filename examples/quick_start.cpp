@@ -20,7 +20,8 @@ int main() {
 
   try {
     curve.C(4, p);  // there are only points 0 to 3
-  } catch (GenericException* error) {  // errors are thrown as pointers
+  } catch (GenericException* error) {
+    // Errors are thrown as pointers, and the catcher deletes them.
     std::printf("error: %s\n", error->message);
     delete error;
   }

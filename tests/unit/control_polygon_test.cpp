@@ -181,7 +181,10 @@ TEST(ControlPolygon, MovingCopiesAndLeavesTheSourceAsItWas) {
     CubicBspline (*move)(CubicBspline& source);
   };
   const Case cases[] = {
-      {"move construction", [](CubicBspline& source) { return CubicBspline(std::move(source)); }},  // NOLINT(performance-move-const-arg)
+      {"move construction",
+       [](CubicBspline& source) {
+         return CubicBspline(std::move(source));  // NOLINT(performance-move-const-arg)
+       }},
       {"move assignment",
        [](CubicBspline& source) {
          CubicBspline target = Make_Spline({{1, 2, 3}}, false, 3);

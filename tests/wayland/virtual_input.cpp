@@ -56,8 +56,7 @@ struct Globals {
   zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
 };
 
-void On_Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
-               uint32_t) {
+void On_Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
   Globals* globals = static_cast<Globals*>(data);
   if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat) {
     globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
@@ -94,8 +93,8 @@ class Keyboard {
   Keyboard(zwp_virtual_keyboard_manager_v1* manager, wl_seat* seat) {
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     const xkb_rule_names us = {"evdev", "pc105", "us", "", ""};
-    keymap_ = context_ ? xkb_keymap_new_from_names(context_, &us, XKB_KEYMAP_COMPILE_NO_FLAGS)
-                       : nullptr;
+    keymap_ =
+        context_ ? xkb_keymap_new_from_names(context_, &us, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
     if (!keymap_) throw std::runtime_error("cannot compile the us keymap (xkb-data missing?)");
     state_ = xkb_state_new(keymap_);
     keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
@@ -140,8 +139,9 @@ class Keyboard {
   // The key, then a modifiers update when the key changed them, as a real
   // keyboard reports Shift.
   void Send(xkb_keycode_t code, bool down) {
-    zwp_virtual_keyboard_v1_key(keyboard_, Now_Ms(), code - kEvdevOffset,
-                                down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    zwp_virtual_keyboard_v1_key(
+        keyboard_, Now_Ms(), code - kEvdevOffset,
+        down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
     if (xkb_state_update_key(state_, code, down ? XKB_KEY_DOWN : XKB_KEY_UP) != 0) {
       zwp_virtual_keyboard_v1_modifiers(
           keyboard_, xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
@@ -170,14 +170,20 @@ class Keyboard {
   }
 
   static xkb_keysym_t Keysym_Named(const std::string& name) {
-    static const struct { const char* alias; xkb_keysym_t sym; } modifiers[] = {
-        {"shift", XKB_KEY_Shift_L}, {"ctrl", XKB_KEY_Control_L}, {"control", XKB_KEY_Control_L},
-        {"alt", XKB_KEY_Alt_L}, {"super", XKB_KEY_Super_L}};
+    static const struct {
+      const char* alias;
+      xkb_keysym_t sym;
+    } modifiers[] = {{"shift", XKB_KEY_Shift_L},
+                     {"ctrl", XKB_KEY_Control_L},
+                     {"control", XKB_KEY_Control_L},
+                     {"alt", XKB_KEY_Alt_L},
+                     {"super", XKB_KEY_Super_L}};
     for (const auto& modifier : modifiers) {
       if (name == modifier.alias) return modifier.sym;
     }
     xkb_keysym_t sym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
-    if (sym == XKB_KEY_NoSymbol) sym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
+    if (sym == XKB_KEY_NoSymbol)
+      sym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
     if (sym == XKB_KEY_NoSymbol) throw std::runtime_error("unknown key name '" + name + "'");
     return sym;
   }
@@ -206,10 +212,14 @@ class Keyboard {
 
 uint32_t Evdev_Button(int number) {
   switch (number) {
-    case 1: return kButtonLeft;
-    case 2: return kButtonMiddle;
-    case 3: return kButtonRight;
-    default: throw std::runtime_error("no mouse button " + std::to_string(number));
+    case 1:
+      return kButtonLeft;
+    case 2:
+      return kButtonMiddle;
+    case 3:
+      return kButtonRight;
+    default:
+      throw std::runtime_error("no mouse button " + std::to_string(number));
   }
 }
 
@@ -230,9 +240,9 @@ void Execute(const std::string& line, zwlr_virtual_pointer_v1* pointer, Keyboard
   } else if (command == "press" || command == "release") {
     int number = 0;
     words >> number;
-    zwlr_virtual_pointer_v1_button(pointer, Now_Ms(), Evdev_Button(number),
-                                   command == "press" ? WL_POINTER_BUTTON_STATE_PRESSED
-                                                      : WL_POINTER_BUTTON_STATE_RELEASED);
+    zwlr_virtual_pointer_v1_button(
+        pointer, Now_Ms(), Evdev_Button(number),
+        command == "press" ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
     zwlr_virtual_pointer_v1_frame(pointer);
   } else if (command == "key" || command == "keydown" || command == "keyup") {
     std::string chord;
@@ -287,7 +297,8 @@ int main() {
     zwlr_virtual_pointer_v1* pointer =
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.pointers, globals.seat);
     Keyboard keyboard(globals.keyboards, globals.seat);
-    if (wl_display_roundtrip(display) < 0) throw std::runtime_error("the compositor refused the devices");
+    if (wl_display_roundtrip(display) < 0)
+      throw std::runtime_error("the compositor refused the devices");
     std::cout << "ready" << std::endl;
     status = Serve(display, pointer, keyboard);
   } catch (const std::exception& error) {
