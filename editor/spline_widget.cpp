@@ -28,9 +28,13 @@ const int kPolygonWidth = 1;
 // blended over each other leave a light seam at every joint. Through Cairo
 // the curve is therefore stroked as one path with round joins, and round
 // ends, which also close the joint between its last and first point; it
-// costs Cairo far less than one stroke per segment, too. Xlib does not
+// costs Cairo far less than one stroke per segment, too. GDI+ (FLTK 1.4's
+// default on Windows) and Quartz (macOS) antialias as well, and GDI+ leaves
+// white gaps across the stroke at joints of separate segments; no FLTK
+// header says whether it draws through them, so the build tells
+// (BSPLINE_FLTK_ANTIALIASES, editor/find_fltk.cmake). Xlib and GDI do not
 // antialias, so there each segment keeps its own flat-ended line.
-#if defined(FLTK_USE_CAIRO)
+#if defined(FLTK_USE_CAIRO) || defined(BSPLINE_FLTK_ANTIALIASES)
 const bool kCurveAsOnePath = true;
 const int kCurveStyle = FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND;
 #else

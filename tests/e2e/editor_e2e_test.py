@@ -18,10 +18,16 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import editor_picture as ep  # noqa: E402
-from xharness import App, XServer  # noqa: E402
+from xharness import App, XServer, launcher  # noqa: E402
 
 EDITOR = None  # set from the command line
 TITLE = "B-spline"
+
+
+def editor_command():
+    """The command line that starts the editor, through the launcher of a
+    cross build (see xharness.launcher)."""
+    return launcher() + [EDITOR]
 
 
 def quit_with_q(app):
@@ -56,7 +62,7 @@ class EditorTestCase(unittest.TestCase):
 
     def command(self):
         """The command line that starts the editor."""
-        return [EDITOR]
+        return editor_command()
 
     def start_editor(self):
         app = App(self.server, self.command(), TITLE)
@@ -162,7 +168,7 @@ class StartPictureTest(EditorTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.app = App(cls.server, [EDITOR], TITLE)
+        cls.app = App(cls.server, editor_command(), TITLE)
         try:
             cls.app.start()
             cls.app.focus()
@@ -490,7 +496,7 @@ class ScalingTest(EditorTestCase):
 
     def command(self):
         # `env` overrides whatever scale the harness pins for the other tests.
-        return ["env", "FLTK_SCALING_FACTOR=%d" % self.SCALE, EDITOR]
+        return ["env", "FLTK_SCALING_FACTOR=%d" % self.SCALE] + editor_command()
 
     def screen(self, point):
         """The screen pixel of a point in the program's pixels."""

@@ -11,8 +11,9 @@ Pictures are RGB uint8 arrays (height, width, 3) as xharness returns them.
 How the toolkit draws decides how exact the checks can be. Through Xlib
 (FLTK 1.3, and FLTK 1.4 built for X11 alone) every pixel of a line or a
 circle is exactly one of the colours asked for, and only text is
-antialiased. Through Cairo (FLTK 1.4's default build) everything is
-antialiased: a pixel on the border of a stroke is a blend of its colour and
+antialiased; through GDI (FLTK 1.3 on Windows, FLTK 1.4 built without
+GDI+) the same. Through Cairo (FLTK 1.4's default Linux build), GDI+ (its
+default Windows build) and Quartz (macOS) everything is antialiased: a pixel on the border of a stroke is a blend of its colour and
 what lies beneath. There a pixel counts as black or red when that colour
 covers more than half of it, which puts the border where the ideal shape's
 border is, to within half a pixel; colours are checked to be blends of the
@@ -37,8 +38,9 @@ MARKER_SIZE = 8
 NUMBER_FONT_SIZE = 12
 FLATNESS = 0.5
 
-# Set by CTest from the configure: "xlib" or "cairo".
-ANTIALIASED = os.environ.get("BSPLINE_FLTK_DRAWING", "xlib") == "cairo"
+# Set by CTest from the configure: "xlib" or "gdi" draw exact pixels,
+# "cairo", "gdiplus" and "quartz" antialias.
+ANTIALIASED = os.environ.get("BSPLINE_FLTK_DRAWING", "xlib") in ("cairo", "gdiplus", "quartz")
 
 
 # ---- the spline, in double precision ------------------------------------
