@@ -24,6 +24,9 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   xvfb xauth xdotool imagemagick x11-utils x11-xkb-utils fontconfig python3 python3-numpy python3-pil
   valgrind clang libclang-rt-14-dev pkg-config desktop-file-utils groff-base
   g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user-static
+  # The Windows stage: MinGW-w64 cross compilers, wine to run what they
+  # build, and GoogleTest's sources to build it for Windows.
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 googletest
   # The gui tests pin DejaVu Sans; the URW fonts make Helvetica something
   # else on a desktop, so the tests run where they must not matter.
   fonts-dejavu-core fonts-urw-base35
@@ -35,7 +38,8 @@ RUN_NEEDS="a C++17 compiler, CMake 3.20 or later, make, FLTK 1.3 or 1.4 with its
 TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdotool, xprop,
   ImageMagick, fontconfig, Python 3 with numpy and PIL; valgrind; clang with libFuzzer;
   pkg-config, desktop-file-validate, groff; the DejaVu fonts; aarch64 and i686 cross
-  compilers with qemu-user; for the FLTK 1.4 runs, X11, Xft, Cairo, Pango, Wayland and D-Bus headers"
+  compilers with qemu-user; for the FLTK 1.4 runs, X11, Xft, Cairo, Pango, Wayland and D-Bus headers;
+  for the Windows runs, MinGW-w64 (x86-64 and i686, POSIX threads), wine and GoogleTest's sources"
 
 # Installs the Debian packages that are not installed yet; where that is not
 # possible, says what is needed and goes on.

@@ -40,7 +40,13 @@ FLATNESS = 0.5
 
 # Set by CTest from the configure: "xlib" or "gdi" draw exact pixels,
 # "cairo", "gdiplus" and "quartz" antialias.
-ANTIALIASED = os.environ.get("BSPLINE_FLTK_DRAWING", "xlib") in ("cairo", "gdiplus", "quartz")
+DRAWING = os.environ.get("BSPLINE_FLTK_DRAWING", "xlib")
+ANTIALIASED = DRAWING in ("cairo", "gdiplus", "quartz")
+# GDI+ (as wine has it) sets the pixels of the 8-pixel circle one off from
+# symmetric: its right and bottom halves lean inwards by a pixel in two rows.
+# There the circle is checked for its size, round corners, white centre and
+# the same shape at every point, not for symmetry.
+SYMMETRIC_CIRCLES = DRAWING != "gdiplus"
 
 
 # ---- the spline, in double precision ------------------------------------
@@ -322,7 +328,9 @@ def ring_template(picture, point, isolated=True):
     # On antialiased drawing a number may tint the circle's top row (see
     # number_box); next to one the shape is judged between the top and
     # bottom rows.
-    if ANTIALIASED and not isolated:
+    if not SYMMETRIC_CIRCLES:
+        symmetric = True
+    elif ANTIALIASED and not isolated:
         middle = ring[1:-1]
         symmetric = np.array_equal(middle, middle[::-1, :]) and np.array_equal(middle, middle[:, ::-1])
     else:
