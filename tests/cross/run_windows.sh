@@ -33,23 +33,14 @@ set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
-ARCHIVE=${BSPLINE_FLTK14_ARCHIVE:-}
 PYTHON=/usr/bin/python3
 OBJDUMP=x86_64-w64-mingw32-objdump
 
 step() { printf '\n==== %s ====\n' "$*"; }
 
 step "Windows (MinGW-w64 cross builds, run under wine)"
-if [ -z "$ARCHIVE" ]; then
-  echo "skipped the Windows builds and their tests under wine: BSPLINE_FLTK14_ARCHIVE is not set."
-  echo "To run them, set it to FLTK 1.4's source archive, e.g."
-  echo "  BSPLINE_FLTK14_ARCHIVE=\$PWD/../shared/vendor/fltk-1.4.5-source.tar.gz ./build.sh test"
-  exit 0
-fi
-if [ ! -f "$ARCHIVE" ]; then
-  echo "skipped the Windows builds and their tests under wine: BSPLINE_FLTK14_ARCHIVE names no file ($ARCHIVE)."
-  exit 0
-fi
+source "$ROOT/tests/toolkits/fltk14_archive.sh"
+fltk14_archive_or_skip "the Windows builds and their tests under wine"
 for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix "$OBJDUMP" wine wineserver wineboot; do
   if ! command -v "$tool" >/dev/null; then
     echo "the Windows stage needs $tool: install g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix" \
@@ -76,7 +67,7 @@ configure() {
 # offers to install neither Mono nor Gecko. No WINEPATH: the programs must
 # find what they need without it.
 start_wine() {
-  export WINEPREFIX="$CACHE/wine/x86_64-$(wine --version | tr -c 'A-Za-z0-9.\n' '_')"
+  export WINEPREFIX="$CACHE/wine/x86_64-$(wine --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' '_')"
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset WINEPATH
   if [ ! -f "$WINEPREFIX/complete" ]; then
@@ -89,6 +80,15 @@ start_wine() {
   fi
   wineserver --persistent
   trap 'wineserver --kill 2>/dev/null || true' EXIT
+}
+
+# A fresh wineserver. The first program of a wineserver starts wine's desktop
+# process, which stays on the X display it found: one started by a console
+# program without a display would keep every later window from showing.
+restart_wine() {
+  wineserver --kill
+  wineserver --wait
+  wineserver --persistent
 }
 
 step "Windows: FLTK 1.4 and GoogleTest for MinGW-w64 x86-64"
@@ -119,6 +119,7 @@ wine "$BUILD/tests/unit/unit_tests.exe" --gtest_brief=1
 wine "$BUILD/tests/memory/memory_tests.exe" --gtest_brief=1
 
 step "Windows: gui tests under wine (GDI+ drawing)"
+restart_wine
 # Left out: the scaling test. Wine keeps the screen size of the X server its
 # wineserver first met (the other tests' 1024 x 768), and with a server of its
 # own the test's pick-and-drag case still fails under wine (not investigated).
