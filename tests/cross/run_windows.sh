@@ -65,8 +65,23 @@ configure() {
 
 # A private wine prefix in the cache, made once; wine prints nothing and
 # offers to install neither Mono nor Gecko. No WINEPATH: the programs must
-# find what they need without it.
+# find what they need without it. One wineserver runs for the whole stage.
+# The first program it serves starts wine's desktop process, which stays on
+# the X display it found, and without one no later window would show: so the
+# stage keeps an X server of its own as the default display (the gui tests
+# still each use their own).
 start_wine() {
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
+  stage_xvfb=$!
+  trap 'wineserver --kill 2>/dev/null || true; kill $stage_xvfb 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do
+    [ -s "$number_file" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$(cat "$number_file")"
+  rm -f "$number_file"
   export WINEPREFIX="$CACHE/wine/x86_64-$(wine --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' '_')"
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset WINEPATH
@@ -78,16 +93,6 @@ start_wine() {
     wineserver --wait
     touch "$WINEPREFIX/complete"
   fi
-  wineserver --persistent
-  trap 'wineserver --kill 2>/dev/null || true' EXIT
-}
-
-# A fresh wineserver. The first program of a wineserver starts wine's desktop
-# process, which stays on the X display it found: one started by a console
-# program without a display would keep every later window from showing.
-restart_wine() {
-  wineserver --kill
-  wineserver --wait
   wineserver --persistent
 }
 
@@ -119,7 +124,6 @@ wine "$BUILD/tests/unit/unit_tests.exe" --gtest_brief=1
 wine "$BUILD/tests/memory/memory_tests.exe" --gtest_brief=1
 
 step "Windows: gui tests under wine (GDI+ drawing)"
-restart_wine
 # Left out: the scaling test. Wine keeps the screen size of the X server its
 # wineserver first met (the other tests' 1024 x 768), and with a server of its
 # own the test's pick-and-drag case still fails under wine (not investigated).
