@@ -69,11 +69,13 @@ configure() {
 # The first program it serves starts wine's desktop process, which stays on
 # the X display it found, and without one no later window would show: so the
 # stage keeps an X server of its own as the default display (the gui tests
-# still each use their own).
+# still each use their own). Wine also takes the screen size from it and keeps
+# windows within it, so it is as large as the largest test screen, the
+# scaling test's 1800 x 1400.
 start_wine() {
   local number_file
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1800x1400x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
   stage_xvfb=$!
   trap 'wineserver --kill 2>/dev/null || true; kill $stage_xvfb 2>/dev/null || true' EXIT
   for _ in $(seq 100); do
@@ -124,10 +126,7 @@ wine "$BUILD/tests/unit/unit_tests.exe" --gtest_brief=1
 wine "$BUILD/tests/memory/memory_tests.exe" --gtest_brief=1
 
 step "Windows: gui tests under wine (GDI+ drawing)"
-# Left out: the scaling test. Wine keeps the screen size of the X server its
-# wineserver first met (the other tests' 1024 x 768), and with a server of its
-# own the test's pick-and-drag case still fails under wine (not investigated).
-ctest --test-dir "$BUILD" -L gui -E '^(hostile_session|e2e_ScalingTest)$' --output-on-failure
+ctest --test-dir "$BUILD" -L gui -E '^hostile_session$' --output-on-failure
 (cd "$BUILD" && BSPLINE_LAUNCHER=wine "$PYTHON" "$ROOT/tests/hostile/hostile_session.py" \
   editor/bspline-editor.exe --events 300)
 

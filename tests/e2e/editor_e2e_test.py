@@ -507,9 +507,10 @@ class ScalingTest(EditorTestCase):
         red = ep.colour_mask(picture, ep.RED)
         (x0, y0), (x1, y1) = self.screen(ep.START_POINTS[0]), self.screen(ep.START_POINTS[1])
         middle = ((x0 + x1) // 2, (y0 + y1) // 2)
-        # The number's box down to the row above the circle, on the screen.
+        # The number's box down to two rows above the circle, on the screen:
+        # GDI+ puts the top of the circle a screen pixel higher than Xlib.
         left, top, right, _ = (self.SCALE * c for c in ep.number_box(ep.START_POINTS[0], 0))
-        bottom = self.SCALE * ep.marker_box(ep.START_POINTS[0])[1] - 1
+        bottom = self.SCALE * ep.marker_box(ep.START_POINTS[0])[1] - 2
         return not (red[middle[1] - 20:middle[1] + 20, middle[0] - 4:middle[0] + 5].any()
                     or red[top:bottom + 1, left:right + 1].any())
 
