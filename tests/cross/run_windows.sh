@@ -53,13 +53,13 @@ CACHE=${BSPLINE_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/bspline}
 TOOLCHAIN=$HERE/toolchain-mingw-x86_64.cmake
 BUILD=$ROOT/build-sh/windows-x86_64
 
-# configure DIR [cmake options...]: configures with the x86-64 toolchain;
+# configure TOOLCHAIN_FILE DIR [cmake options...]: a Release configure;
 # shows the log on failure.
 configure() {
-  local dir=$1
-  shift
+  local toolchain=$1 dir=$2
+  shift 2
   mkdir -p "$dir"
-  cmake -S "$ROOT" -B "$dir" --toolchain "$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release "$@" \
+  cmake -S "$ROOT" -B "$dir" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release "$@" \
     >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
 }
 
@@ -104,7 +104,7 @@ gtest=$("$HERE/build_gtest.sh" "$TOOLCHAIN")
 echo "FLTK in $fltk, GoogleTest in $gtest"
 
 step "Windows: the project for x86-64 (default options, benchmarks off)"
-configure "$BUILD" "-DCMAKE_PREFIX_PATH=$fltk;$gtest" -DBSPLINE_BENCH=OFF
+configure "$TOOLCHAIN" "$BUILD" "-DCMAKE_PREFIX_PATH=$fltk;$gtest" -DBSPLINE_BENCH=OFF
 grep -E "^-- FLTK " "$BUILD/configure.log"
 if ! grep -q "^FLTK_DIR:PATH=$fltk/" "$BUILD/CMakeCache.txt"; then
   echo "the configure in $BUILD did not take FLTK from $fltk"
@@ -132,7 +132,7 @@ ctest --test-dir "$BUILD" -L gui -E '^hostile_session$' --output-on-failure
 
 step "Windows: the editor with FLTK found as a bare library"
 bare=$ROOT/build-sh/windows-x86_64-bare-fltk
-configure "$bare" "-DCMAKE_PREFIX_PATH=$fltk" -DCMAKE_DISABLE_FIND_PACKAGE_FLTK=ON \
+configure "$TOOLCHAIN" "$bare" "-DCMAKE_PREFIX_PATH=$fltk" -DCMAKE_DISABLE_FIND_PACKAGE_FLTK=ON \
   -DBSPLINE_TESTS=OFF -DBSPLINE_GOLDEN=OFF -DBSPLINE_BENCH=OFF -DBSPLINE_INSTALL=OFF
 grep -E "^-- FLTK " "$bare/configure.log"
 grep -q "drawing through gdiplus" "$bare/configure.log" ||
@@ -152,10 +152,8 @@ rm -rf "$scratch"
 
 step "Windows: the library and golden_dump for 32-bit x86 (built only)"
 build32=$ROOT/build-sh/windows-i686
-mkdir -p "$build32"
-cmake -S "$ROOT" -B "$build32" --toolchain "$HERE/toolchain-mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DBSPLINE_EDITOR=OFF -DBSPLINE_TESTS=OFF -DBSPLINE_BENCH=OFF -DBSPLINE_GOLDEN=ON \
-  >"$build32/configure.log" 2>&1 || { cat "$build32/configure.log"; exit 1; }
+configure "$HERE/toolchain-mingw-i686.cmake" "$build32" \
+  -DBSPLINE_EDITOR=OFF -DBSPLINE_TESTS=OFF -DBSPLINE_BENCH=OFF -DBSPLINE_GOLDEN=ON
 grep -q "^BSPLINE_FLOAT_ROUNDS_WITH_SSE_MATH:INTERNAL=1" "$build32/CMakeCache.txt" ||
   { echo "the i686 build did not choose SSE math"; exit 1; }
 cmake --build "$build32" -j "$JOBS" --target golden_dump
