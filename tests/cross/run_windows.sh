@@ -96,6 +96,10 @@ start_wine() {
     touch "$WINEPREFIX/complete"
   fi
   wineserver --persistent
+  # wine's services (explorer, winedevice, ...) start with the first program
+  # and inherit its output: started here, they hold no pipe of CTest's open,
+  # which CTest would wait on for as long as the wineserver runs.
+  wineboot </dev/null >/dev/null 2>&1
 }
 
 step "Windows: FLTK 1.4 and GoogleTest for MinGW-w64 x86-64"
