@@ -10,8 +10,8 @@
 #    cache outside the clone (tests/toolkits/build_fltk.sh, build_gtest.sh).
 # 2. The whole project with its default options (benchmarks off: Google
 #    Benchmark is not built for Windows) in build-sh/windows-x86_64.
-# 3. Under wine, with one wineserver kept alive for the whole stage (each
-#    start of a program then costs about a second instead of four): the
+# 3. Under wine, with one wineserver kept alive for the whole stage (a start
+#    of golden_dump.exe then takes 0.3 s here instead of 0.8 s): the
 #    golden file byte for byte (LF line ends), the unit and heap tests (each
 #    program started once, not once per test), the gui tests (widget test,
 #    end-to-end tests with the antialiased checks GDI+ needs, seam test)
