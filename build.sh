@@ -25,6 +25,9 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   valgrind clang libclang-rt-14-dev pkg-config desktop-file-utils groff-base
   appstream
   g++-aarch64-linux-gnu g++-i686-linux-gnu qemu-user-static
+  # The Windows stage: MinGW-w64 cross compilers, wine to run what they
+  # build, and GoogleTest's sources to build it for Windows.
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 googletest
   # The gui tests pin DejaVu Sans; the URW fonts make Helvetica something
   # else on a desktop, so the tests run where they must not matter.
   fonts-dejavu-core fonts-urw-base35
@@ -42,7 +45,8 @@ TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdot
   ImageMagick, fontconfig, Python 3 with numpy and PIL; valgrind; clang with libFuzzer;
   pkg-config, desktop-file-validate, groff, appstreamcli; the DejaVu fonts; aarch64 and i686 cross
   compilers with qemu-user; for the FLTK 1.4 runs, X11, Xft, Cairo, Pango, Wayland and D-Bus headers;
-  for the Wayland runs, sway, grim, xkbcommon and wayland-scanner"
+  for the Wayland runs, sway, grim, xkbcommon and wayland-scanner;
+  for the Windows runs, MinGW-w64 (x86-64 and i686, POSIX threads), wine and GoogleTest's sources"
 TEST_NEEDS="$TEST_NEEDS; for the lint stage, clang-format 14, clang-tidy, shellcheck and pyflakes"
 
 # Installs the Debian packages that are not installed yet; where that is not

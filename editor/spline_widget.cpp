@@ -30,7 +30,11 @@ const int kPolygonWidth = 1;
 // blended over each other leave a light seam at every joint. Through Cairo
 // the curve is therefore stroked as one path with round joins, and round
 // ends, which also close the joint between its last and first point; it
-// costs Cairo far less than one stroke per segment, too. Xlib does not
+// costs Cairo far less than one stroke per segment, too. GDI+ (FLTK 1.4's
+// default on Windows) and Quartz (macOS) antialias as well, and GDI+ leaves
+// white gaps across the stroke at joints of separate segments; no FLTK
+// header says whether it draws through them, so the build tells
+// (BSPLINE_FLTK_ANTIALIASES, editor/find_fltk.cmake). Xlib and GDI do not
 // antialias, so there each segment keeps its own flat-ended line.
 //
 // Through Cairo a circle costs some 70,000 instructions and a number 35,000,
@@ -38,20 +42,20 @@ const int kPolygonWidth = 1;
 // behind the pointer. There the circles and numbers are composed from one
 // circle and ten digits that the toolkit draws once, and painted in one go
 // (CairoMarks, which falls back to drawing them one by one where composing
-// would change the picture). Xlib draws each one as it comes, exactly.
-// BSPLINE_MARKS_ONE_BY_ONE builds the one-by-one drawing on Cairo too: the
-// test that compares the two pictures is built so.
-#if defined(FLTK_USE_CAIRO)
+// would change the picture). Xlib draws each one as it comes, exactly, and so
+// do GDI+ and Quartz, where the editor has no drawing context of its own to
+// compose in. BSPLINE_MARKS_ONE_BY_ONE builds the one-by-one drawing on Cairo
+// too: the test that compares the two pictures is built so.
+#if defined(FLTK_USE_CAIRO) || defined(BSPLINE_FLTK_ANTIALIASES)
 const bool kCurveAsOnePath = true;
 const int kCurveStyle = FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND;
-#if defined(BSPLINE_MARKS_ONE_BY_ONE)
-const bool kComposeMarks = false;
-#else
-const bool kComposeMarks = true;
-#endif
 #else
 const bool kCurveAsOnePath = false;
 const int kCurveStyle = FL_SOLID;
+#endif
+#if defined(FLTK_USE_CAIRO) && !defined(BSPLINE_MARKS_ONE_BY_ONE)
+const bool kComposeMarks = true;
+#else
 const bool kComposeMarks = false;
 #endif
 

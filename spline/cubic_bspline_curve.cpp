@@ -6,25 +6,18 @@
 // once to IEEE-754 single precision, in the order written. The build makes
 // sure of that (spline/CMakeLists.txt): -ffp-contract=off everywhere, so no
 // multiply-add is fused behind our back, and SSE math on 32-bit x86, whose
-// x87 unit would keep intermediates in 80 bits; the checks below refuse the
-// flags that would break it. tests/golden/ holds the results, compared in
-// every build of the test command and in cross builds for aarch64 and 32-bit
-// x86 run under qemu; the README lists the compilers and machines checked.
+// x87 unit would keep intermediates in 80 bits; float_arithmetic_check.h
+// refuses the flags that would break it. tests/golden/ holds the results,
+// compared in every build of the test command and in cross builds for
+// aarch64 and 32-bit x86 run under qemu, and for Windows under wine; the
+// README lists the compilers and machines checked.
 #include <algorithm>
-#include <cfloat>
 #include <cstddef>
 #include <vector>
 
 #include <bspline/cubic_bspline.h>
+#include "float_arithmetic_check.h"
 #include "row_storage.h"
-
-// clang-format off
-#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
-#error "do not build the spline library with -ffast-math or -ffinite-math-only: its range tests and tolerance loop rely on NaN and infinities"
-#elif FLT_EVAL_METHOD != 0 || defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__)
-#error "the spline library needs each float operation rounded once, in the order written: no x87 (use -msse2 -mfpmath=sse), no -fassociative-math or -freciprocal-math"
-#endif
-// clang-format on
 
 namespace {
 

@@ -30,6 +30,8 @@ step "install and consumers of the library"
 
 # Against FLTK 1.4 as well, when BSPLINE_FLTK14_ARCHIVE names its sources.
 "$ROOT/tests/toolkits/run_toolkits.sh"
+# Cross-built for Windows with MinGW-w64 and run under wine, from the same archive.
+"$ROOT/tests/cross/run_windows.sh"
 
 step "unit tests under valgrind memcheck"
 # The tests throw GenericException pointers and delete them in their

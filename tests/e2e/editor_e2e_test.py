@@ -21,10 +21,16 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import editor_picture as ep  # noqa: E402
-from gui_harness import App, Server  # noqa: E402
+from gui_harness import App, Server, launcher  # noqa: E402
 
 EDITOR = None  # set from the command line
 TITLE = "B-spline"
+
+
+def editor_command():
+    """The command line that starts the editor, through the launcher of a
+    cross build (see xharness.launcher)."""
+    return launcher() + [EDITOR]
 
 
 def quit_with_q(app):
@@ -59,7 +65,7 @@ class EditorTestCase(unittest.TestCase):
 
     def command(self):
         """The command line that starts the editor."""
-        return [EDITOR]
+        return editor_command()
 
     def start_editor(self):
         app = App(self.server, self.command(), TITLE)
@@ -165,7 +171,7 @@ class StartPictureTest(EditorTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.app = App(cls.server, [EDITOR], TITLE)
+        cls.app = App(cls.server, editor_command(), TITLE)
         try:
             cls.app.start()
             cls.app.focus()
@@ -507,9 +513,10 @@ class ScalingTest(EditorTestCase):
         red = ep.colour_mask(picture, ep.RED)
         (x0, y0), (x1, y1) = self.screen(ep.START_POINTS[0]), self.screen(ep.START_POINTS[1])
         middle = ((x0 + x1) // 2, (y0 + y1) // 2)
-        # The number's box down to the row above the circle, on the screen.
+        # The number's box down to two rows above the circle, on the screen:
+        # GDI+ puts the top of the circle a screen pixel higher than Xlib.
         left, top, right, _ = (self.SCALE * c for c in ep.number_box(ep.START_POINTS[0], 0))
-        bottom = self.SCALE * ep.marker_box(ep.START_POINTS[0])[1] - 1
+        bottom = self.SCALE * ep.marker_box(ep.START_POINTS[0])[1] - 2
         return not (red[middle[1] - 20:middle[1] + 20, middle[0] - 4:middle[0] + 5].any()
                     or red[top:bottom + 1, left:right + 1].any())
 

@@ -11,8 +11,9 @@ Pictures are RGB uint8 arrays (height, width, 3) as xharness returns them.
 How the toolkit draws decides how exact the checks can be. Through Xlib
 (FLTK 1.3, and FLTK 1.4 built for X11 alone) every pixel of a line or a
 circle is exactly one of the colours asked for, and only text is
-antialiased. Through Cairo (FLTK 1.4's default build) everything is
-antialiased: a pixel on the border of a stroke is a blend of its colour and
+antialiased; through GDI (FLTK 1.3 on Windows, FLTK 1.4 built without
+GDI+) the same. Through Cairo (FLTK 1.4's default Linux build), GDI+ (its
+default Windows build) and Quartz (macOS) everything is antialiased: a pixel on the border of a stroke is a blend of its colour and
 what lies beneath. There a pixel counts as black or red when that colour
 covers more than half of it, which puts the border where the ideal shape's
 border is, to within half a pixel; colours are checked to be blends of the
@@ -37,8 +38,15 @@ MARKER_SIZE = 8
 NUMBER_FONT_SIZE = 12
 FLATNESS = 0.5
 
-# Set by CTest from the configure: "xlib" or "cairo".
-ANTIALIASED = os.environ.get("BSPLINE_FLTK_DRAWING", "xlib") == "cairo"
+# Set by CTest from the configure: "xlib" or "gdi" draw exact pixels,
+# "cairo", "gdiplus" and "quartz" antialias.
+DRAWING = os.environ.get("BSPLINE_FLTK_DRAWING", "xlib")
+ANTIALIASED = DRAWING in ("cairo", "gdiplus", "quartz")
+# GDI+ (as wine has it) sets the pixels of the 8-pixel circle one off from
+# symmetric: its right and bottom halves lean inwards by a pixel in two rows.
+# There the circle is checked for its size, round corners, white centre and
+# the same shape at every point, not for symmetry.
+SYMMETRIC_CIRCLES = DRAWING != "gdiplus"
 
 
 # ---- the spline, in double precision ------------------------------------
@@ -320,7 +328,9 @@ def ring_template(picture, point, isolated=True):
     # On antialiased drawing a number may tint the circle's top row (see
     # number_box); next to one the shape is judged between the top and
     # bottom rows.
-    if ANTIALIASED and not isolated:
+    if not SYMMETRIC_CIRCLES:
+        symmetric = True
+    elif ANTIALIASED and not isolated:
         middle = ring[1:-1]
         symmetric = np.array_equal(middle, middle[::-1, :]) and np.array_equal(middle, middle[:, ::-1])
     else:

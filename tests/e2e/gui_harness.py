@@ -12,7 +12,10 @@ and App, so a test written against these names runs on either.
 
 import os
 
-__all__ = ["App", "HarnessError", "Server", "save_png"]
+__all__ = ["App", "HarnessError", "Server", "launcher", "save_png"]
+
+# How a cross build's programs are started (its emulator), on either server.
+from xharness import launcher  # noqa: E402
 
 _CHOICE = os.environ.get("BSPLINE_DISPLAY_SERVER", "x11")
 if _CHOICE == "wayland":

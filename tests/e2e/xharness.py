@@ -44,6 +44,7 @@ import ctypes
 import io
 import os
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -541,6 +542,14 @@ class App:
         self.key(toggle_key)
         return self.wait_until(lambda picture: not toggled(picture), timeout,
                                "the picture toggled back by %r" % toggle_key)
+
+
+def launcher():
+    """The command that starts a program built for another system here, as a
+    list to put before the program's own command line: from the environment
+    variable BSPLINE_LAUNCHER (say "wine", which CTest sets from the cross
+    build's emulator), empty when that is unset."""
+    return shlex.split(os.environ.get("BSPLINE_LAUNCHER", ""))
 
 
 def save_png(picture, path):

@@ -1,15 +1,11 @@
 // The SplineWidget in a real window, without the program around it: what it
-// draws, read back from the X server once the window is mapped and drawn,
-// and what its keys do to the edited spline.
-
-// gtest comes first: the X11 headers under FL/x.H define macros (None,
-// Bool) that clash with names in gtest's.
+// draws, read back from the window system once the window is on the screen
+// and drawn, and what its keys do to the edited spline.
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
-#include <FL/x.H>
 
 #include <algorithm>
 #include <chrono>
@@ -89,14 +85,15 @@ class Widget_Window {
     Fl::check();
   }
 
-  // Shows the window, waits until it is mapped, has the widget draw itself
-  // anew and reads back what it drew. Drawing into a window that is not
-  // mapped yet is lost, so a draw counts only once the map is done.
+  // Shows the window, waits until it is on the screen, has the widget draw
+  // itself anew and reads back what it drew. Drawing into a window that is
+  // not on the screen yet is lost, so a draw counts only after that.
+  // wait_for_expose is FLTK's own wait for the first expose event, the same
+  // on every platform (X11, Wayland, Windows, macOS); a window that never
+  // appears leaves it to the test's time limit.
   ::testing::AssertionResult Draw(Picture* picture) {
     window_.show();
-    if (!Wait_Until([this] { return Mapped(); })) {
-      return ::testing::AssertionFailure() << "the window was not mapped";
-    }
+    window_.wait_for_expose();
     const int before = widget->draws;
     widget->redraw();
     if (!Wait_Until([&] { return widget->draws > before; })) {
@@ -118,13 +115,6 @@ class Widget_Window {
   Counting_Widget* widget;
 
  private:
-  bool Mapped() {
-    if (!window_.shown()) return false;
-    XWindowAttributes attributes;
-    XGetWindowAttributes(fl_display, fl_xid(&window_), &attributes);
-    return attributes.map_state == IsViewable;
-  }
-
   // Runs the event loop until `done` holds, for at most 20 seconds.
   template <class Condition>
   static bool Wait_Until(Condition done) {
@@ -216,7 +206,12 @@ TEST(SplineWidget, PointsAreDrawnAtTheFloorOfNegativeCoordinates) {
   window.widget->Set_Spline(&shifted);
   ASSERT_TRUE(window.Draw(&after));
   const int s = static_cast<int>(shift);
-  const int differing = after.Count(0, 0, kWidth - s, kHeight - s, [&](int x, int y) {
+  // Compared away from the top and left border, where the circles cut by the
+  // window's edge meet it: GDI+ (under wine) sets a pixel or two there
+  // differently from the same circle inside the window. A point drawn one
+  // pixel off still moves its circle, number and edges well inside.
+  const int border = 2;
+  const int differing = after.Count(border, border, kWidth - s, kHeight - s, [&](int x, int y) {
     return !std::equal(after.At(x, y), after.At(x, y) + 3, before.At(x + s, y + s));
   });
   EXPECT_EQ(differing, 0);

@@ -31,6 +31,11 @@
 
 #include <bspline/cubic_bspline.h>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 // ---- Exact floats from integers ----
@@ -411,6 +416,15 @@ int Check(const Lines& actual, const char* golden_path) {
   return 1;
 }
 
+// Standard output in binary mode: the golden file's lines end in LF alone on
+// every system, and Windows would otherwise write CR LF.
+void Binary_Standard_Output() {
+#if defined(_WIN32)
+  std::cout.flush();
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -420,6 +434,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: golden_dump [--check GOLDEN_FILE]\n";
     return 2;
   }
+  Binary_Standard_Output();
   std::cout << "# The spline library's results as float bit patterns in hex, made by\n"
                "# tests/golden/golden_dump.cpp; remake with tests/golden/remake_golden.sh.\n";
   for (const auto& [key, values] : lines) std::cout << key << " : " << values << "\n";

@@ -35,7 +35,7 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from xharness import App, HarnessError, XServer, save_png  # noqa: E402
+from xharness import App, HarnessError, XServer, launcher, save_png  # noqa: E402
 
 TITLE = "B-spline"
 WIDTH, HEIGHT = 800, 600
@@ -311,7 +311,7 @@ def main():
     parser.add_argument("--valgrind", action="store_true",
                         help="run the editor under valgrind memcheck")
     args = parser.parse_args()
-    argv = (VALGRIND if args.valgrind else []) + [os.path.abspath(args.editor)]
+    argv = (VALGRIND if args.valgrind else []) + launcher() + [os.path.abspath(args.editor)]
     print("hostile session: seed %d (repeat with --seed %d)" % (args.seed, args.seed))
     sys.stdout.flush()
     try:

@@ -4,13 +4,29 @@
 // here either forward to these or are not used by the code under test.
 #include "allocation_counter.h"
 
+#if defined(__APPLE__)
+#include <malloc/malloc.h>
+#else
 #include <malloc.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
+
+// The size malloc really set aside for `block`, which may exceed the size
+// asked for, in each C library's own words.
+std::size_t Usable_Size(void* block) {
+#if defined(_WIN32)
+  return _msize(block);
+#elif defined(__APPLE__)
+  return malloc_size(block);
+#else
+  return malloc_usable_size(block);
+#endif
+}
 
 std::atomic<std::size_t> g_blocks{0};
 std::atomic<std::size_t> g_bytes{0};
@@ -27,14 +43,14 @@ void* Allocate(std::size_t size) {
   if (block == nullptr) throw std::bad_alloc();
   g_blocks++;
   g_calls++;
-  g_bytes += malloc_usable_size(block);
+  g_bytes += Usable_Size(block);
   return block;
 }
 
 void Release(void* block) noexcept {
   if (block == nullptr) return;
   g_blocks--;
-  g_bytes -= malloc_usable_size(block);
+  g_bytes -= Usable_Size(block);
   std::free(block);
 }
 

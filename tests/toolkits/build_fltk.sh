@@ -2,13 +2,19 @@
 # Builds and installs FLTK 1.4 from its source archive, once per archive and
 # configuration, into a cache outside the clone; prints the install prefix.
 #
-#   tests/toolkits/build_fltk.sh ARCHIVE x11|default
+#   tests/toolkits/build_fltk.sh ARCHIVE x11|default|windows|windows-gdi
 #
 #   x11      X11-only, static: Xlib drawing and Xft text, as FLTK 1.3 draws.
 #   default  the release's default Linux build: Wayland and X11, all drawing
 #            through Cairo and Pango (under X it runs on its X11 fallback);
 #            shared libraries as well as static ones, so that the editor is
 #            also tried against a shared FLTK outside the loader's path.
+#   windows  cross build for 64-bit Windows with MinGW-w64 (the toolchain file
+#            tests/cross/toolchain-mingw-x86_64.cmake), static, with the
+#            release's Windows defaults: drawing through GDI+, antialiased.
+#   windows-gdi  the same drawing through plain GDI (FLTK_GRAPHICS_GDIPLUS=OFF),
+#            not antialiased; not used by the test command, kept for
+#            comparing the two Windows backends by hand.
 #
 # The cache folder is ${BSPLINE_CACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/bspline}
 # /fltk/<archive sha256>-<configuration>-<options hash>; a finished build is
@@ -18,7 +24,7 @@
 # folder; only the prefix is printed on standard output.
 set -euo pipefail
 ARCHIVE=${1:?usage: build_fltk.sh ARCHIVE x11|default}
-CONFIG=${2:?usage: build_fltk.sh ARCHIVE x11|default}
+CONFIG=${2:?usage: build_fltk.sh ARCHIVE x11|default|windows|windows-gdi}
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 COMMON=(-DCMAKE_BUILD_TYPE=Release -DFLTK_BUILD_TEST=OFF -DFLTK_BUILD_EXAMPLES=OFF
@@ -28,11 +34,25 @@ case "$CONFIG" in
   x11) OPTIONS=("${COMMON[@]}" -DFLTK_BACKEND_WAYLAND=OFF -DFLTK_GRAPHICS_CAIRO=OFF
          -DFLTK_USE_PANGO=OFF -DFLTK_BUILD_SHARED_LIBS=OFF) ;;
   default) OPTIONS=("${COMMON[@]}" -DFLTK_BUILD_SHARED_LIBS=ON) ;;
-  *) echo "build_fltk.sh: unknown configuration '$CONFIG' (x11 or default)" >&2; exit 2 ;;
+  windows) OPTIONS=("${COMMON[@]}" -DFLTK_BUILD_SHARED_LIBS=OFF) ;;
+  windows-gdi) OPTIONS=("${COMMON[@]}" -DFLTK_BUILD_SHARED_LIBS=OFF -DFLTK_GRAPHICS_GDIPLUS=OFF) ;;
+  *) echo "build_fltk.sh: unknown configuration '$CONFIG' (x11, default, windows or windows-gdi)" >&2
+     exit 2 ;;
+esac
+# The Windows builds cross-compile; the toolchain file's contents go into the
+# cache key with the options, its path (which depends on the clone) does not.
+TOOLCHAIN_ARGS=()
+TOOLCHAIN_TEXT=""
+case "$CONFIG" in
+  windows*)
+    toolchain_file=$(cd "$(dirname "$0")/../cross" && pwd)/toolchain-mingw-x86_64.cmake
+    TOOLCHAIN_ARGS=(--toolchain "$toolchain_file")
+    TOOLCHAIN_TEXT=$(cat "$toolchain_file" "$(dirname "$toolchain_file")/mingw_cross.cmake") ;;
 esac
 
 archive_sum=$(sha256sum "$ARCHIVE" | cut -c1-16)
-options_sum=$(printf '%s\n' "${OPTIONS[@]}" | sha256sum | cut -c1-8)
+options_sum=$({ printf '%s\n' "${OPTIONS[@]}"; [ -z "$TOOLCHAIN_TEXT" ] || printf '%s\n' "$TOOLCHAIN_TEXT"; } |
+  sha256sum | cut -c1-8)
 CACHE=${BSPLINE_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/bspline}
 HERE="$CACHE/fltk/$archive_sum-$CONFIG-$options_sum"
 PREFIX="$HERE/install"
@@ -46,7 +66,8 @@ if [ ! -f "$HERE/complete" ]; then
   # copies two manual pages from there; empty ones satisfy it.
   mkdir -p "$HERE/src/documentation/src"
   touch "$HERE/src/documentation/src/fltk-config.man" "$HERE/src/documentation/src/fltk.man"
-  if ! { cmake -S "$HERE/src" -B "$HERE/build" -DCMAKE_INSTALL_PREFIX="$PREFIX" "${OPTIONS[@]}" &&
+  if ! { cmake -S "$HERE/src" -B "$HERE/build" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+           ${TOOLCHAIN_ARGS[@]+"${TOOLCHAIN_ARGS[@]}"} "${OPTIONS[@]}" &&
          cmake --build "$HERE/build" -j "$JOBS" &&
          cmake --install "$HERE/build"; } >"$HERE/build.log" 2>&1; then
     tail -n 40 "$HERE/build.log" >&2

@@ -21,21 +21,12 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
-ARCHIVE=${BSPLINE_FLTK14_ARCHIVE:-}
 
 step() { printf '\n==== %s ====\n' "$*"; }
 
 step "gui tests against FLTK 1.4"
-if [ -z "$ARCHIVE" ]; then
-  echo "skipped the FLTK 1.4 builds and their gui tests: BSPLINE_FLTK14_ARCHIVE is not set."
-  echo "To run them, set it to FLTK 1.4's source archive, e.g."
-  echo "  BSPLINE_FLTK14_ARCHIVE=\$PWD/../shared/vendor/fltk-1.4.5-source.tar.gz ./build.sh test"
-  exit 0
-fi
-if [ ! -f "$ARCHIVE" ]; then
-  echo "skipped the FLTK 1.4 builds and their gui tests: BSPLINE_FLTK14_ARCHIVE names no file ($ARCHIVE)."
-  exit 0
-fi
+source "$ROOT/tests/toolkits/fltk14_archive.sh"
+fltk14_archive_or_skip "the FLTK 1.4 builds and their gui tests"
 
 # check_installed_editor BUILD_DIR PREFIX: installs the editor into a scratch
 # folder and starts it for a few seconds in a private X server.
