@@ -9,8 +9,8 @@
 // x87 unit would keep intermediates in 80 bits; float_arithmetic_check.h
 // refuses the flags that would break it. tests/golden/ holds the results,
 // compared in every build of the test command and in cross builds for
-// aarch64 and 32-bit x86 run under qemu, and for Windows under wine; the
-// README lists the compilers and machines checked.
+// aarch64 and 32-bit x86 run under qemu, and for Windows under wine;
+// docs/bit_identical.md lists the compilers and machines checked.
 #include <algorithm>
 #include <cstddef>
 #include <vector>
