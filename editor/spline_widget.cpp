@@ -143,12 +143,13 @@ void SplineWidget::Draw_Curve() {
     refined.EvaluatePoint(Segment_End(i, count, loop), point);
     const int px = Pixel(x(), point[0]);
     const int py = Pixel(y(), point[1]);
-    if (kCurveAsOnePath)
+    if (kCurveAsOnePath) {
       fl_vertex(px, py);
-    else
+    } else {
       fl_line(previous_x, previous_y, px, py);
-    previous_x = px;
-    previous_y = py;
+      previous_x = px;
+      previous_y = py;
+    }
   }
   if (kCurveAsOnePath) fl_end_line();
 }
