@@ -46,10 +46,10 @@ CHANNEL_TOLERANCE = 2
 INK_TOLERANCE = 1e-3
 
 
-def skip_unless_antialiased():
-    if not ep.ANTIALIASED:
-        raise unittest.SkipTest("Xlib drawing draws its marks one by one, exactly; "
-                                "this compares the composed marks of Cairo builds")
+def skip_unless_composed():
+    if ep.DRAWING != "cairo":
+        raise unittest.SkipTest("only Cairo builds compose their marks; this one draws through %s, "
+                                "one mark at a time" % (ep.DRAWING or "an unnamed backend"))
 
 
 class ComposedMarksTest(e2e.EditorTestCase):
@@ -60,7 +60,7 @@ class ComposedMarksTest(e2e.EditorTestCase):
 
     @classmethod
     def setUpClass(cls):
-        skip_unless_antialiased()
+        skip_unless_composed()
         cls.server = e2e.Server(*cls.SCREEN)
         cls.server.start()
 
@@ -128,7 +128,7 @@ class ScaledComposedMarksTest(ComposedMarksTest):
 
     @classmethod
     def setUpClass(cls):
-        skip_unless_antialiased()
+        skip_unless_composed()
 
     @classmethod
     def tearDownClass(cls):
