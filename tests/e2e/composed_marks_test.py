@@ -151,11 +151,7 @@ def main():
         sys.exit(__doc__)
     e2e.EDITOR = os.path.abspath(sys.argv[1])
     ONE_BY_ONE_EDITOR = os.path.abspath(sys.argv[2])
-    result = unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2, exit=False).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    if result.skipped and len(result.skipped) >= result.testsRun:
-        sys.exit(77)  # CTest's SKIP_RETURN_CODE: skipped on Xlib drawing
+    e2e.run_test_cases([sys.argv[0]] + sys.argv[3:])
 
 
 if __name__ == "__main__":

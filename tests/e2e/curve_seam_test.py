@@ -15,7 +15,6 @@ antialiasing (Xlib) this holds too, so the test runs on every build.
 
 import os
 import sys
-import unittest
 
 import numpy as np
 
@@ -124,7 +123,7 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     e2e.EDITOR = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    e2e.run_test_cases([sys.argv[0]] + sys.argv[2:])
 
 
 if __name__ == "__main__":

@@ -595,18 +595,25 @@ class ScalingTest(EditorTestCase):
         self.assert_only_rings(picture, points)
 
 
+def run_test_cases(argv):
+    """Runs the test cases of the script started (unittest's command line
+    `argv`) and exits: 1 on a failure, and 77 when nothing ran but skips (a
+    skip in setUpClass counts once, as no test run), so that CTest reports
+    the case as skipped (SKIP_RETURN_CODE)."""
+    result = unittest.main(argv=argv, verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped and len(result.skipped) >= result.testsRun:
+        sys.exit(77)
+    sys.exit(0)
+
+
 def main():
     global EDITOR
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     EDITOR = os.path.abspath(sys.argv[1])
-    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2, exit=False).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    # Nothing ran but skips (a skip in setUpClass counts once, as no test
-    # run): CTest reports the case as skipped (SKIP_RETURN_CODE).
-    if result.skipped and len(result.skipped) >= result.testsRun:
-        sys.exit(77)
+    run_test_cases([sys.argv[0]] + sys.argv[2:])
 
 
 if __name__ == "__main__":

@@ -52,7 +52,7 @@ def main():
         sys.exit(__doc__)
     e2e.EDITOR = os.path.abspath(sys.argv[1])
     DESKTOP_ENTRY = sys.argv[2]
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    e2e.run_test_cases([sys.argv[0]] + sys.argv[3:])
 
 
 if __name__ == "__main__":
