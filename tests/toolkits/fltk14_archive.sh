@@ -10,12 +10,13 @@ fltk14_archive_or_skip() {
   ARCHIVE=${BSPLINE_FLTK14_ARCHIVE:-}
   if [ -z "$ARCHIVE" ]; then
     echo "skipped $what: BSPLINE_FLTK14_ARCHIVE is not set."
-    echo "To run them, set it to FLTK 1.4's source archive, e.g."
-    echo "  BSPLINE_FLTK14_ARCHIVE=\$PWD/../shared/vendor/fltk-1.4.5-source.tar.gz ./build.sh test"
-    exit 0
-  fi
-  if [ ! -f "$ARCHIVE" ]; then
+  elif [ ! -f "$ARCHIVE" ]; then
     echo "skipped $what: BSPLINE_FLTK14_ARCHIVE names no file ($ARCHIVE)."
-    exit 0
+  else
+    return 0
   fi
+  echo "To run them, set it to FLTK 1.4's source archive, fltk-1.4.5-source.tar.gz from"
+  echo "FLTK's release page (see the README), e.g."
+  echo "  BSPLINE_FLTK14_ARCHIVE=\$HOME/Downloads/fltk-1.4.5-source.tar.gz ./build.sh test"
+  exit 0
 }
