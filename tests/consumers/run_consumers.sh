@@ -3,8 +3,8 @@
 # the shared one. For each it installs a build into a temporary prefix,
 # checks what is installed (headers, library, CMake package, bspline.pc,
 # license, desktop entry, icon, man page, AppStream metainfo, the window
-# class the entry names), and checks that the install components Runtime and
-# Development split the install between them. Then it builds
+# class the entry names), and checks that the install components Runtime,
+# Development and Library split the install between them. Then it builds
 # examples/evaluate_and_refine.cpp and examples/quick_start.cpp, runs them
 # and checks their output against the B-spline formulas:
 #   installed   find_package(bspline CONFIG) against the prefix, from a copy
@@ -193,26 +193,29 @@ component_files() {
   (cd "$dir" && find . -type f -o -type l | sort)
 }
 
-# Runtime and Development together install everything, and share nothing
-# but the license, which goes with each.
+# Runtime, Development and Library together install everything, and share
+# nothing but the license, which goes with each.
 check_components() {
-  local all runtime development license=./share/doc/bspline/LICENSE
+  local all runtime development library license=./share/doc/bspline/LICENSE
   all=$(cd "$PREFIX" && find . -type f -o -type l | sort)
   runtime=$(component_files Runtime)
   development=$(component_files Development)
-  [ "$(printf '%s\n%s\n' "$runtime" "$development" | sort -u)" = "$all" ] ||
-    fail "Runtime and Development do not make up the whole install: $(diff <(printf '%s\n%s\n' "$runtime" "$development" | sort -u) <(printf '%s\n' "$all"))"
+  library=$(component_files Library)
+  [ "$(printf '%s\n%s\n%s\n' "$runtime" "$development" "$library" | sort -u)" = "$all" ] ||
+    fail "Runtime, Development and Library do not make up the whole install: $(diff <(printf '%s\n%s\n%s\n' "$runtime" "$development" "$library" | sort -u) <(printf '%s\n' "$all"))"
   [ "$(comm -12 <(printf '%s\n' "$runtime") <(printf '%s\n' "$development"))" = "$license" ] ||
     fail "Runtime and Development share more than the license"
+  [ "$(printf '%s\n%s\n' "$runtime" "$development" | sort | comm -12 - <(printf '%s\n' "$library"))" = "$license" ] ||
+    fail "Library shares more than the license with Runtime and Development"
   printf '%s\n' "$runtime" | grep -q '^\./bin/bspline-editor$' || fail "the editor is not in Runtime"
   printf '%s\n' "$runtime" | grep -q '\.metainfo\.xml$' || fail "the metainfo is not in Runtime"
   printf '%s\n' "$development" | grep -q '^\./include/bspline/cubic_bspline\.h$' ||
     fail "the headers are not in Development"
   if [ "$KIND" = shared ]; then
-    printf '%s\n' "$runtime" | grep -q '/libbspline\.so\.1$' || fail "libbspline.so.1 is not in Runtime"
+    printf '%s\n' "$library" | grep -q '/libbspline\.so\.1$' || fail "libbspline.so.1 is not in Library"
     printf '%s\n' "$development" | grep -q '/libbspline\.so$' || fail "libbspline.so is not in Development"
   fi
-  echo "  components: Runtime $(printf '%s\n' "$runtime" | wc -l) files, Development $(printf '%s\n' "$development" | wc -l) files"
+  echo "  components: Runtime $(printf '%s\n' "$runtime" | wc -l) files, Development $(printf '%s\n' "$development" | wc -l) files, Library $(printf '%s\n' "$library" | wc -l) files"
 }
 
 # Installed to /usr (staged with DESTDIR), bspline.pc gives paths that
