@@ -52,12 +52,19 @@ with the mouse while the curve follows. Keys subdivide the polygon, show or
 hide the polygon and the point numbers, and quit. It is built on FLTK and the
 bspline library.")
 
+# The Linux packages of the development files and the editor depend on the
+# shared library's; on Windows the library is static, and Library is empty.
 include(CPackComponent)
+if(BUILD_SHARED_LIBS)
+  set(needs_library DEPENDS Library)
+else()
+  set(needs_library "")
+endif()
 cpack_add_component(Library DISPLAY_NAME "Shared library" DESCRIPTION "${BSPLINE_LIBRARY_SUMMARY}")
 cpack_add_component(Development DISPLAY_NAME "Development files"
-  DESCRIPTION "${BSPLINE_DEVELOPMENT_SUMMARY}" DEPENDS Library)
+  DESCRIPTION "${BSPLINE_DEVELOPMENT_SUMMARY}" ${needs_library})
 cpack_add_component(Runtime DISPLAY_NAME "B-spline Editor"
-  DESCRIPTION "${BSPLINE_RUNTIME_SUMMARY}" DEPENDS Library)
+  DESCRIPTION "${BSPLINE_RUNTIME_SUMMARY}" ${needs_library})
 
 # The maintainers' changelog must name this version as its latest, and an
 # upstream changelog goes into each Linux package as well.
@@ -199,8 +206,13 @@ else()
   set(CPACK_NSIS_INSTALLED_ICON_NAME bspline-editor.exe)
   set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
   set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
-  set(CPACK_PACKAGE_FILE_NAME bspline-editor-${PROJECT_VERSION}-win64-setup)
+  # The installer's name (cmake/packaging/generator_settings.cmake), and the
+  # folder that both zips unpack into: unpacked together they make the same
+  # tree.
+  set(CPACK_BSPLINE_INSTALLER_NAME bspline-editor-${PROJECT_VERSION}-win64-setup)
+  set(CPACK_PACKAGE_FILE_NAME bspline-${PROJECT_VERSION}-win64)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
   set(CPACK_ARCHIVE_RUNTIME_FILE_NAME bspline-editor-${PROJECT_VERSION}-win64-portable)
   set(CPACK_ARCHIVE_DEVELOPMENT_FILE_NAME bspline-dev-${PROJECT_VERSION}-win64-mingw)
 endif()

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Makes a release of the commit checked out (`./build.sh package` calls it):
+#
+#   cmake/packaging/make_release.sh [OUT_DIR]     (default build-sh/release)
+#
+# writes into OUT_DIR
+#   bspline-VERSION.tar.gz                 the sources, from `git archive`
+#   libbspline1, libbspline-dev, bspline-editor   Debian packages (.deb)
+#   bspline-libs, bspline-devel, bspline-editor   RPMs
+#   bspline-editor-VERSION-win64-setup.exe        64-bit Windows installer
+#   bspline-editor-VERSION-win64-portable.zip     the editor, to run unpacked
+#   bspline-dev-VERSION-win64-mingw.zip           for building with MinGW-w64
+#   SHA256SUMS
+#
+# Every package is built from the source tarball, unpacked and configured
+# with BSPLINE_PACKAGE (cmake/packaging.cmake), in build-sh/package/, so
+# what is shipped is what the tarball builds. SOURCE_DATE_EPOCH is the time
+# of the commit: from the same commit the files are the same bit for bit,
+# whatever folder the clone is in. Uncommitted changes are not in a release.
+#
+# The Windows files need the MinGW-w64 cross compiler, makensis and FLTK 1.4
+# built for Windows from BSPLINE_FLTK14_ARCHIVE (tests/toolkits/build_fltk.sh,
+# cached); the RPMs need rpmbuild. What cannot be made is skipped, and the
+# end says what and why.
+set -euo pipefail
+umask 022
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+OUT=$(realpath -m "${1:-$ROOT/build-sh/release}")
+WORK="$ROOT/build-sh/package"
+JOBS=$(nproc 2>/dev/null || echo 2)
+export LC_ALL=C TZ=UTC
+SKIPPED=()
+
+if ! git -C "$ROOT" rev-parse --verify -q HEAD >/dev/null; then
+  echo "make_release.sh: $ROOT is not a git checkout; a release is made from a commit" >&2
+  exit 1
+fi
+VERSION=$(sed -n 's/^project(bspline VERSION \([0-9.]*\)$/\1/p' "$ROOT/CMakeLists.txt")
+SOURCE_DATE_EPOCH=$(git -C "$ROOT" log -1 --format=%ct HEAD)
+export SOURCE_DATE_EPOCH
+echo "release $VERSION of commit $(git -C "$ROOT" rev-parse --short HEAD) into $OUT"
+if [ -n "$(git -C "$ROOT" status --porcelain --untracked-files=no)" ]; then
+  echo "note: the working tree has uncommitted changes; they are not in the release"
+fi
+
+rm -rf "$WORK" "$OUT"
+mkdir -p "$WORK" "$OUT"
+TARBALL="$OUT/bspline-$VERSION.tar.gz"
+git -C "$ROOT" archive --format=tar --prefix="bspline-$VERSION/" HEAD | gzip -9n >"$TARBALL"
+tar -xzf "$TARBALL" -C "$WORK"
+SOURCE="$WORK/bspline-$VERSION"
+
+# package NAME [cmake options...]: configures and builds the unpacked
+# sources in WORK/NAME with the release's options, runs cpack there and
+# moves the packages into OUT. The log is shown when a step fails.
+package() {
+  local name=$1
+  shift
+  local build="$WORK/$name" log="$WORK/$name.log"
+  echo "building the $name packages (log: $log)"
+  if ! {
+    cmake -S "$SOURCE" -B "$build" -DBSPLINE_TESTS=OFF -DBSPLINE_GOLDEN=OFF -DBSPLINE_BENCH=OFF "$@" &&
+      cmake --build "$build" -j "$JOBS" &&
+      (cd "$build" && cpack)
+  } >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "make_release.sh: making the $name packages failed (log: $log)" >&2
+    exit 1
+  fi
+  find "$build/packages" -maxdepth 1 -type f -exec mv {} "$OUT" \;
+}
+
+# missing TOOL...: the tools among these that are not installed.
+missing() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || printf '%s ' "$tool"
+  done
+}
+
+absent=$(missing dpkg-shlibdeps file)
+if [ -z "$absent" ]; then
+  package deb -DBSPLINE_PACKAGE=DEB
+else
+  SKIPPED+=("Debian packages: no $absent(apt-get install dpkg-dev file)")
+fi
+
+absent=$(missing rpmbuild)
+if [ -z "$absent" ]; then
+  package rpm -DBSPLINE_PACKAGE=RPM
+else
+  SKIPPED+=("RPMs: no rpmbuild (apt-get install rpm)")
+fi
+
+absent=$(missing x86_64-w64-mingw32-g++-posix makensis)
+if [ -n "$absent" ]; then
+  SKIPPED+=("Windows files: no $absent(apt-get install g++-mingw-w64-x86-64-posix nsis)")
+elif [ ! -f "${BSPLINE_FLTK14_ARCHIVE:-}" ]; then
+  SKIPPED+=("Windows files: they need FLTK 1.4 for Windows; set BSPLINE_FLTK14_ARCHIVE to its source archive (see the README)")
+else
+  echo "FLTK 1.4 for Windows (built once, then cached)"
+  fltk=$("$ROOT/tests/toolkits/build_fltk.sh" "$BSPLINE_FLTK14_ARCHIVE" windows)
+  package windows -DBSPLINE_PACKAGE=WINDOWS -DCMAKE_BUILD_TYPE=Release \
+    --toolchain "$SOURCE/tests/cross/toolchain-mingw-x86_64.cmake" "-DCMAKE_PREFIX_PATH=$fltk"
+fi
+
+(cd "$OUT" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum >SHA256SUMS)
+echo "made in $OUT:"
+sed 's/^/  /' "$OUT/SHA256SUMS"
+for reason in "${SKIPPED[@]}"; do
+  echo "skipped the $reason"
+done
