@@ -3,6 +3,8 @@
 #   ./build.sh run    install what is missing, build, start the editor
 #   ./build.sh test   install what is missing, build and run every test
 #   ./build.sh bench  install what is missing, build and run the benchmarks
+#   ./build.sh package  install what is missing, make a release into
+#                     build-sh/release/ (cmake/packaging/make_release.sh)
 #
 # Packages are installed with apt-get where there is one (Debian, Ubuntu);
 # elsewhere, or with BSPLINE_NO_INSTALL=1, nothing is installed: the script
@@ -37,6 +39,14 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   # The gui tests on Wayland: headless sway, its screenshots, and the scanner
   # that makes their input client's protocol code.
   sway grim libwayland-bin)
+# What a release is made with (cmake/packaging/make_release.sh): git for the
+# source tarball, dpkg-shlibdeps and file for the Debian packages, rpmbuild
+# for the RPMs, MinGW-w64 and NSIS for the Windows installer and zips.
+PACKAGE_PACKAGES=("${RUN_PACKAGES[@]}" git dpkg-dev file rpm g++-mingw-w64-x86-64-posix nsis)
+TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}"
+  # The package stage (tests/stages/package.sh): Debian's and RPM's
+  # checkers of packages, and diffoscope to say why two builds differ.
+  lintian rpmlint diffoscope-minimal)
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 
 # What each mode needs, for systems without apt-get (README, Requirements).
@@ -48,6 +58,9 @@ TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdot
   for the Wayland runs, sway, grim, xkbcommon and wayland-scanner;
   for the Windows runs, MinGW-w64 (x86-64 and i686, POSIX threads), wine and GoogleTest's sources"
 TEST_NEEDS="$TEST_NEEDS; for the lint stage, clang-format 14, clang-tidy, shellcheck and pyflakes"
+PACKAGE_NEEDS="$RUN_NEEDS; git; for the Debian packages dpkg-shlibdeps and file, for the RPMs
+  rpmbuild, for the Windows files MinGW-w64 (x86-64, POSIX threads) and makensis"
+TEST_NEEDS="$TEST_NEEDS; for the package stage, $PACKAGE_NEEDS, lintian, rpmlint and diffoscope"
 
 # Installs the Debian packages that are not installed yet; where that is not
 # possible, says what is needed and goes on.
@@ -106,8 +119,12 @@ case "${1:-}" in
     configure_and_build "$BUILD/bench" -DCMAKE_BUILD_TYPE=Release -DBSPLINE_TESTS=OFF
     exec "$BUILD/bench/bench/bench_spline" "${@:2}"
     ;;
+  package)
+    install_missing "$PACKAGE_NEEDS" "${PACKAGE_PACKAGES[@]}"
+    exec "$ROOT/cmake/packaging/make_release.sh" "${@:2}"
+    ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|package" >&2
     exit 2
     ;;
 esac
