@@ -51,23 +51,25 @@ tar -xzf "$TARBALL" -C "$WORK"
 SOURCE="$WORK/bspline-$VERSION"
 
 # package NAME [cmake options...]: configures and builds the unpacked
-# sources in WORK/NAME with the release's options, runs cpack there and
-# moves the packages into OUT. The log is shown when a step fails.
+# sources in WORK/NAME with the release's options, runs cpack there (into
+# PACKAGES, by default WORK/NAME/packages) and moves the packages into OUT.
+# The log is shown when a step fails.
 package() {
   local name=$1
   shift
   local build="$WORK/$name" log="$WORK/$name.log"
+  local packages=${PACKAGES:-$build/packages}
   echo "building the $name packages (log: $log)"
   if ! {
     cmake -S "$SOURCE" -B "$build" -DBSPLINE_TESTS=OFF -DBSPLINE_GOLDEN=OFF -DBSPLINE_BENCH=OFF "$@" &&
       cmake --build "$build" -j "$JOBS" &&
-      (cd "$build" && cpack)
+      (cd "$build" && cpack -B "$packages")
   } >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "make_release.sh: making the $name packages failed (log: $log)" >&2
     exit 1
   fi
-  find "$build/packages" -maxdepth 1 -type f -exec mv {} "$OUT" \;
+  find "$packages" -maxdepth 1 -type f -exec mv {} "$OUT" \;
 }
 
 # missing TOOL...: the tools among these that are not installed.
@@ -87,7 +89,10 @@ fi
 
 absent=$(missing rpmbuild)
 if [ -z "$absent" ]; then
-  package rpm -DBSPLINE_PACKAGE=RPM
+  # CPack refuses to run rpmbuild in a folder whose path has a space.
+  rpm_packages=$(mktemp -d "${TMPDIR:-/tmp}/bspline-rpm.XXXXXX")
+  PACKAGES=$rpm_packages package rpm -DBSPLINE_PACKAGE=RPM
+  rm -rf "$rpm_packages"
 else
   SKIPPED+=("RPMs: no rpmbuild (apt-get install rpm)")
 fi
