@@ -169,7 +169,7 @@ elseif(BSPLINE_PACKAGE STREQUAL "RPM")
   # and the build host is not this machine's name.
   set(CPACK_RPM_SPEC_MORE_DEFINE "%define _buildhost reproducible
 %define use_source_date_epoch_as_buildtime 1
-%define clamp_mtime_to_source_epoch 1
+%define clamp_mtime_to_source_date_epoch 1
 %define packager ${BSPLINE_PACKAGE_MAINTAINER}")
   set(CPACK_RPM_LIBRARY_PACKAGE_NAME ${PROJECT_NAME}-libs)
   set(CPACK_RPM_DEVELOPMENT_PACKAGE_NAME ${PROJECT_NAME}-devel)

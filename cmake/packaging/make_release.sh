@@ -109,7 +109,8 @@ else
     --toolchain "$SOURCE/tests/cross/toolchain-mingw-x86_64.cmake" "-DCMAKE_PREFIX_PATH=$fltk"
 fi
 
-(cd "$OUT" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum >SHA256SUMS)
+sums=$(cd "$OUT" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum)
+printf '%s\n' "$sums" >"$OUT/SHA256SUMS"
 echo "made in $OUT:"
 sed 's/^/  /' "$OUT/SHA256SUMS"
 for reason in "${SKIPPED[@]}"; do
