@@ -8,11 +8,13 @@ and reads the icons that wine gives its window's X window (_NET_WM_ICON): one
 for each icon the window has, the large one of the taskbar and the small
 one of the title bar. Each must be, pixel for pixel, the image of its size
 in ICON.ico, the icon embedded in the program: Windows' generic icon, or an
-image scaled from another size, fails. Both sizes must be there.
+image scaled from another size, fails. Both sizes must be there within a
+few seconds of the window's showing.
 """
 
 import os
 import sys
+import time
 
 import numpy as np
 from PIL import Image
@@ -22,6 +24,7 @@ from xharness import App, XServer, launcher  # noqa: E402
 
 TITLE = "B-spline"
 SIZES = (32, 16)  # Windows' large and small icon at 100 % scale
+SETTLE_SECONDS = 10
 
 
 def window_icons(server, window):
@@ -50,14 +53,8 @@ def icon_file_image(path, size):
     return np.array(icon.convert("RGBA")).astype(np.uint32)
 
 
-def problems(program, icon_path):
-    with XServer() as server:
-        app = App(server, launcher() + [program], TITLE, timeout=60)
-        try:
-            app.start()
-            shown = window_icons(server, app.window)
-        finally:
-            app.close()
+def differences(shown, icon_path):
+    """What differs between the window's icons and the icon file's images."""
     found = []
     for size in SIZES:
         expected = icon_file_image(icon_path, size)
@@ -70,6 +67,24 @@ def problems(program, icon_path):
             if differing:
                 found.append("the window's %d x %d icon differs from the program's in %d pixels"
                              % (size, size, differing))
+    return found
+
+
+def problems(program, icon_path):
+    """The differences left once the window has had SETTLE_SECONDS to get
+    its icons: the program sets them once its window is shown, and wine
+    passes them on to the X window a moment later."""
+    with XServer() as server:
+        app = App(server, launcher() + [program], TITLE, timeout=60)
+        try:
+            app.start()
+            deadline = time.monotonic() + SETTLE_SECONDS
+            found = differences(window_icons(server, app.window), icon_path)
+            while found and time.monotonic() < deadline:
+                time.sleep(0.1)
+                found = differences(window_icons(server, app.window), icon_path)
+        finally:
+            app.close()
     return found
 
 

@@ -1,0 +1,424 @@
+#!/usr/bin/env bash
+# The package stage of the test command: makes a release as `./build.sh
+# package` does (cmake/packaging/make_release.sh) and checks it as the
+# people who install it meet it.
+#
+#   BSPLINE_FLTK14_ARCHIVE=/path/to/fltk-1.4.5-source.tar.gz tests/stages/package.sh
+#
+# 1. Linting: lintian --pedantic over the Debian packages, failing on errors
+#    and warnings; rpmlint over the RPMs with the project's settings
+#    (cmake/packaging/rpm/rpmlint.toml); what the RPMs hold and require.
+# 2. Installed (as root, where none of the packages is installed yet):
+#    `apt-get install ./*.deb`; the installed /usr/bin/bspline-editor passes
+#    the window and start-picture end-to-end tests; the examples build
+#    against the installed libbspline-dev with find_package and with
+#    pkg-config and print the right curve; `apt-get purge` leaves no file of
+#    the packages and no entry in the loader's cache behind.
+# 3. Under wine, in a prefix of its own: the installer runs silently (/S);
+#    the installed editor passes the window test and shows its own icon;
+#    the Start-menu shortcut and the uninstall entry exist; the uninstaller
+#    removes everything the installer put there. The unpacked portable zip
+#    runs. The development zip, unpacked into a folder with a space in its
+#    name, builds the examples with the MinGW-w64 compiler through
+#    find_package and through pkg-config, and names no folder of the build
+#    machine.
+# 4. Reproducible: a second release from a clone of the repository in another
+#    folder, with a space in its name, must give the same SHA256SUMS; a file
+#    that differs is named, and diffoscope (where installed) says how.
+#
+# What needs a tool that is missing is skipped, and the stage says which and
+# the apt-get line; the Windows files and their checks need
+# BSPLINE_FLTK14_ARCHIVE as the Windows stage does. The work folder
+# build-sh/package-stage/ is removed after a pass and kept after a failure.
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+PYTHON=/usr/bin/python3
+WORK="$ROOT/build-sh/package-stage"
+RELEASE="$WORK/release"
+JOBS=$(nproc 2>/dev/null || echo 2)
+DEBS=(libbspline1 libbspline-dev bspline-editor)
+EXAMPLES=(evaluate_and_refine quick_start)
+started=$(date +%s)
+INSTALLED_DEBS=0
+
+step() { printf '\n==== %s ====\n' "$*"; }
+
+fail() {
+  echo "FAILED: $*" >&2
+  echo "(work folder kept: $WORK)" >&2
+  exit 1
+}
+
+# run LOG COMMAND...: runs the command with its output in LOG, shown on failure.
+run() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; fail "$* (log: $log)"; }
+}
+
+# missing TOOL...: the tools among these that are not installed.
+missing() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || printf '%s ' "$tool"
+  done
+}
+
+# skip WHAT PACKAGES: says that WHAT is skipped, and what to install.
+skip() {
+  echo "skipped $1: install them with: apt-get install $2 (./build.sh test does)"
+}
+
+# The one released file whose name matches the pattern.
+released() {
+  local found
+  found=$(find "$RELEASE" -maxdepth 1 -name "$1")
+  [ -n "$found" ] && [ "$(printf '%s\n' "$found" | wc -l)" -eq 1 ] ||
+    fail "expected one released $1, found: ${found:-none}"
+  printf '%s\n' "$found"
+}
+
+# check_examples WAY DIR [wine]: the examples built one way into DIR print
+# the curve the B-spline formulas give; with wine, the Windows programs.
+check_examples() {
+  local way=$1 dir=$2 launcher=(${3:+wine}) suffix=${3:+.exe}
+  local example
+  for example in "${EXAMPLES[@]}"; do
+    "${launcher[@]}" "$dir/$example$suffix" >"$dir/$example.raw" 2>"$dir/$example.err" ||
+      fail "$example built $way does not run: $(tail -n 5 "$dir/$example.err")"
+    tr -d '\r' <"$dir/$example.raw" >"$dir/$example.out"
+  done
+  "$PYTHON" "$ROOT/tests/consumers/check_example_output.py" "$dir/evaluate_and_refine.out" ||
+    fail "evaluate_and_refine built $way printed wrong values"
+  "$PYTHON" "$ROOT/tests/consumers/check_quick_start_output.py" "$dir/quick_start.out" ||
+    fail "quick_start built $way printed wrong values"
+  echo "  the examples built $way print the expected curve"
+}
+
+# build_examples WAY DIR [CMAKE OPTIONS...]: the examples, built by CMake
+# against a bspline found by find_package.
+build_examples() {
+  local way=$1 dir=$2
+  shift 2
+  mkdir -p "$dir"
+  run "$dir.log" cmake -S "$ROOT/examples" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
+  run "$dir.log" cmake --build "$dir" -j "$JOBS"
+}
+
+# compile_examples DIR COMPILER FLAGS: the examples compiled with the flags
+# pkg-config gives, split as a shell splits them (pkg-config escapes a
+# space in a path with a backslash).
+compile_examples() {
+  local dir=$1 compiler=$2 flags=() example
+  eval "flags=($3)"
+  mkdir -p "$dir"
+  for example in "${EXAMPLES[@]}"; do
+    run "$dir.log" "$compiler" -std=c++17 -Wall -Wextra -Werror "$ROOT/examples/$example.cpp" \
+      "${flags[@]}" -o "$dir/$example"
+  done
+}
+
+make_release() {
+  step "package: a release, as ./build.sh package makes it"
+  run "$WORK/release.log" "$ROOT/cmake/packaging/make_release.sh" "$RELEASE"
+  sed -n '/^made in/,$p' "$WORK/release.log"
+}
+
+lint_packages() {
+  step "package: lintian and rpmlint"
+  if [ -n "$(missing lintian)" ]; then
+    skip "lintian over the Debian packages" lintian
+  else
+    lintian --pedantic --fail-on error,warning "$RELEASE"/*.deb >"$WORK/lintian.log" 2>&1 ||
+      { cat "$WORK/lintian.log"; fail "lintian found errors or warnings in the Debian packages"; }
+    echo "lintian --pedantic: no errors or warnings in ${DEBS[*]}"
+  fi
+  if [ -n "$(missing rpmlint)" ]; then
+    skip "rpmlint over the RPMs" rpmlint
+  else
+    rpmlint -c "$ROOT/cmake/packaging/rpm/rpmlint.toml" "$RELEASE"/*.rpm >"$WORK/rpmlint.log" 2>&1 ||
+      { cat "$WORK/rpmlint.log"; fail "rpmlint found errors or warnings in the RPMs"; }
+    grep -E "^ *[0-9]+ packages and" "$WORK/rpmlint.log"
+  fi
+  check_rpm_contents
+}
+
+# rpm_has QUERY RPM LINE: rpm -qp QUERY (l: files, R: requirements) of the
+# package lists that line.
+rpm_has() {
+  local lines
+  lines=$(rpm -qp"$1" "$2" 2>/dev/null)
+  grep -qxF "$3" <<<"$lines"
+}
+
+# What each RPM holds and requires: the same split as the Debian packages.
+check_rpm_contents() {
+  local libs devel editor
+  libs=$(released 'bspline-libs-*.rpm')
+  devel=$(released 'bspline-devel-*.rpm')
+  editor=$(released 'bspline-editor-*.rpm')
+  rpm_has l "$libs" /usr/lib64/libbspline.so.1 || fail "bspline-libs holds no libbspline.so.1"
+  rpm_has l "$devel" /usr/include/bspline/cubic_bspline.h || fail "bspline-devel holds no headers"
+  rpm_has l "$devel" /usr/lib64/pkgconfig/bspline.pc || fail "bspline-devel holds no bspline.pc"
+  rpm_has l "$editor" /usr/bin/bspline-editor || fail "bspline-editor holds no program"
+  rpm_has R "$devel" "bspline-libs = $(rpm -qp --qf '%{VERSION}-%{RELEASE}' "$libs")" ||
+    fail "bspline-devel does not require its bspline-libs"
+  rpm_has R "$editor" "libbspline.so.1()(64bit)" || fail "bspline-editor does not require libbspline.so.1"
+  echo "the RPMs hold the library, the development files and the editor, and require each other"
+}
+
+# Whether the loader's cache lists libbspline.so.1.
+loader_knows_library() {
+  local cache
+  cache=$(ldconfig -p)
+  grep -q 'libbspline\.so\.1 ' <<<"$cache"
+}
+
+# The files and folders the packages own, one a line.
+owned_paths() {
+  local package
+  for package in "${DEBS[@]}"; do
+    dpkg -L "$package"
+  done | sort -u
+}
+
+remove_debs() {
+  if [ "$INSTALLED_DEBS" = 1 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=300 "${DEBS[@]}" \
+      >"$WORK/purge.log" 2>&1
+    INSTALLED_DEBS=0
+  fi
+}
+
+check_installed_debs() {
+  step "package: the Debian packages installed with apt-get"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped installing the Debian packages: that needs root"
+    return 0
+  fi
+  local package
+  for package in "${DEBS[@]}"; do
+    if [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" = "install ok installed" ]; then
+      echo "skipped installing the Debian packages: $package is installed already, and the stage removes what it installs"
+      return 0
+    fi
+  done
+  local debs=()
+  for package in "${DEBS[@]}"; do
+    debs+=("$(released "${package}_*.deb")")
+  done
+  INSTALLED_DEBS=1
+  run "$WORK/install.log" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "${debs[@]}"
+  loader_knows_library || fail "libbspline.so.1 is not in the loader's cache (the ldconfig trigger)"
+  echo "installed ${DEBS[*]}; libbspline.so.1 is in the loader's cache"
+
+  local cache="$ROOT/build-sh/package/deb/CMakeCache.txt"
+  run "$WORK/installed-e2e.log" env \
+    "BSPLINE_FLTK_VERSION=$(sed -n 's/^BSPLINE_FLTK_VERSION:INTERNAL=//p' "$cache")" \
+    "BSPLINE_FLTK_DRAWING=$(sed -n 's/^BSPLINE_FLTK_DRAWING:INTERNAL=//p' "$cache")" \
+    "$PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" /usr/bin/bspline-editor WindowTest StartPictureTest
+  echo "/usr/bin/bspline-editor passes the window and start-picture tests"
+
+  local dir="$WORK/debian-consumers"
+  (
+    unset CMAKE_PREFIX_PATH PKG_CONFIG_PATH
+    build_examples "with find_package" "$dir/find-package"
+    grep -qx 'bspline_DIR:PATH=/usr/lib/[^/]*/cmake/bspline' "$dir/find-package/CMakeCache.txt" ||
+      fail "find_package did not find the installed package: $(grep '^bspline_DIR' "$dir/find-package/CMakeCache.txt")"
+    check_examples "with find_package against libbspline-dev" "$dir/find-package"
+    compile_examples "$dir/pkg-config" c++ "$(pkg-config --cflags --libs bspline)"
+    check_examples "with pkg-config against libbspline-dev" "$dir/pkg-config"
+  )
+
+  local owned
+  owned=$(owned_paths)
+  remove_debs
+  local path left=()
+  while IFS= read -r path; do
+    [ -e "$path" ] || [ -L "$path" ] || continue
+    if [ ! -d "$path" ] || { [ -z "$(ls -A "$path")" ] && ! dpkg-query -S "$path" >/dev/null 2>&1; }; then
+      left+=("$path")
+    fi
+  done <<<"$owned"
+  [ ${#left[@]} -eq 0 ] || fail "apt-get purge left behind: ${left[*]}"
+  ! loader_knows_library || fail "libbspline.so.1 is still in the loader's cache after the purge"
+  echo "apt-get purge removed every file of the packages, and the library from the loader's cache"
+}
+
+# A fresh wine prefix in the work folder, on an X server of the stage's own
+# as the default display (wine's desktop process stays on the first one it
+# finds); one wineserver for all that runs under it.
+start_wine() {
+  local number_file="$WORK/xvfb.display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
+  STAGE_XVFB=$!
+  for _ in $(seq 100); do
+    [ -s "$number_file" ] && break
+    sleep 0.1
+  done
+  DISPLAY=":$(cat "$number_file")"
+  export DISPLAY WINEPREFIX="$WORK/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset WINEPATH
+  run "$WORK/wineboot.log" env WINEARCH=win64 wineboot --init
+  wineserver --wait
+  wineserver --persistent
+  wineboot </dev/null >/dev/null 2>&1
+}
+
+stop_wine() {
+  if [ -n "${STAGE_XVFB:-}" ]; then
+    wineserver --kill 2>/dev/null || true
+    kill "$STAGE_XVFB" 2>/dev/null || true
+    STAGE_XVFB=""
+  fi
+}
+
+# Every file and folder under the prefix's C: drive but the temporary
+# folders, where NSIS unpacks its helpers and the uninstaller its copy.
+drive_c_listing() {
+  (cd "$WINEPREFIX/drive_c" && find . ! -path '*/Temp/*' ! -path '*/Temp' | sort)
+}
+
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\bspline-editor'
+
+check_windows_installer() {
+  local setup folder shortcut before
+  setup=$(released '*-win64-setup.exe')
+  folder="$WINEPREFIX/drive_c/Program Files/B-spline Editor"
+  shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/B-spline Editor.lnk"
+  before=$(drive_c_listing)
+  run "$WORK/setup.log" wine "$setup" /S
+  for file in bspline-editor.exe LICENSE Uninstall.exe; do
+    [ -f "$folder/$file" ] || fail "the installer put no $file into $folder"
+  done
+  [ -f "$shortcut" ] || fail "the installer made no Start-menu shortcut ($shortcut)"
+  wine reg query "$uninstall_key" >"$WORK/uninstall-entry.txt" 2>&1 ||
+    fail "the installer made no uninstall entry: $(cat "$WORK/uninstall-entry.txt")"
+  for value in DisplayName DisplayVersion UninstallString QuietUninstallString DisplayIcon; do
+    grep -q "^ *$value " "$WORK/uninstall-entry.txt" || fail "the uninstall entry has no $value"
+  done
+  echo "the installer (/S) installed the editor, its license and the uninstaller, a Start-menu shortcut and an uninstall entry"
+  (cd "$folder" && run "$WORK/installed-window.log" env BSPLINE_LAUNCHER=wine \
+    "$PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" bspline-editor.exe WindowTest)
+  BSPLINE_LAUNCHER=wine "$PYTHON" "$ROOT/tests/cross/check_window_icon.py" \
+    "$folder/bspline-editor.exe" "$ROOT/editor/desktop/bspline-editor.ico" ||
+    fail "the installed editor's window does not show its icon"
+  echo "the installed editor passes the window test"
+
+  # The uninstaller runs a copy of itself and returns at once: wait for the
+  # folder to go.
+  wine "$folder/Uninstall.exe" /S >"$WORK/uninstall.log" 2>&1
+  for _ in $(seq 600); do
+    [ -e "$folder" ] || break
+    sleep 0.1
+  done
+  ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller left the uninstall entry"
+  local after
+  after=$(drive_c_listing)
+  [ "$before" = "$after" ] ||
+    fail "the uninstaller did not remove all that the installer put there: $(diff <(printf '%s\n' "$before") <(printf '%s\n' "$after"))"
+  echo "the uninstaller (/S) removed every file, the shortcut and the uninstall entry"
+}
+
+check_portable_zip() {
+  local dir="$WORK/portable zip"
+  mkdir -p "$dir"
+  run "$WORK/unzip.log" unzip -q "$(released '*-win64-portable.zip')" -d "$dir"
+  (cd "$dir"/bspline-*-win64 && run "$WORK/portable-window.log" env BSPLINE_LAUNCHER=wine \
+    "$PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" bspline-editor.exe WindowTest)
+  echo "the editor from the unpacked portable zip passes the window test"
+}
+
+check_development_zip() {
+  local dir="$WORK/mingw dev"
+  mkdir -p "$dir"
+  run "$WORK/unzip.log" unzip -q "$(released '*-win64-mingw.zip')" -d "$dir"
+  local prefix
+  prefix=$(echo "$dir"/bspline-*-win64)
+  local leaked
+  leaked=$(grep -rlF -e "$ROOT" -e "/build-sh/" "$prefix" || true)
+  [ -z "$leaked" ] || fail "the development zip names a folder of the build machine in: $leaked"
+  grep -q '^prefix=${pcfiledir}/' "$prefix/lib/pkgconfig/bspline.pc" ||
+    fail "bspline.pc in the development zip does not find its prefix from its own place"
+  # Linked -static, as the project links its own programs, so that they
+  # need no DLL of the MinGW runtime beside them.
+  build_examples "with find_package (MinGW-w64)" "$WORK/mingw-find-package" \
+    --toolchain "$ROOT/tests/cross/toolchain-mingw-x86_64.cmake" "-DCMAKE_PREFIX_PATH=$prefix" \
+    -DCMAKE_EXE_LINKER_FLAGS=-static
+  check_examples "with find_package against the development zip (MinGW-w64, under wine)" \
+    "$WORK/mingw-find-package" wine
+  compile_examples "$WORK/mingw-pkg-config" x86_64-w64-mingw32-g++-posix \
+    "-static $(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs bspline)"
+  check_examples "with pkg-config against the development zip (MinGW-w64, under wine)" \
+    "$WORK/mingw-pkg-config" wine
+}
+
+check_windows_files() {
+  step "package: the Windows installer and zips under wine"
+  if [ -z "$(find "$RELEASE" -maxdepth 1 -name '*-win64-setup.exe')" ]; then
+    echo "skipped the Windows checks: the release has no Windows files (see above)"
+    return 0
+  fi
+  local absent
+  absent=$(missing wine wineserver wineboot Xvfb xdotool xprop unzip pkg-config)
+  if [ -n "$absent" ]; then
+    skip "the Windows checks (no $absent)" "wine wine64 xvfb xdotool x11-utils unzip pkg-config"
+    return 0
+  fi
+  start_wine
+  check_windows_installer
+  check_portable_zip
+  check_development_zip
+  stop_wine
+}
+
+check_reproducible() {
+  step "package: reproducible, from a clone in another folder"
+  local copy="$WORK/second copy/bspline" second="$WORK/second release"
+  run "$WORK/clone.log" git clone -q --no-hardlinks "$ROOT" "$copy"
+  run "$WORK/second-release.log" "$copy/cmake/packaging/make_release.sh" "$second"
+  if cmp -s "$RELEASE/SHA256SUMS" "$second/SHA256SUMS"; then
+    echo "the second release, made in '$copy', has the same SHA256SUMS:"
+    sed 's/^/  /' "$second/SHA256SUMS"
+    return 0
+  fi
+  local file differing=()
+  while read -r _ file; do
+    cmp -s "$RELEASE/$file" "$second/$file" || differing+=("$file")
+  done <"$RELEASE/SHA256SUMS"
+  for file in "${differing[@]}"; do
+    echo "$file differs between the two releases"
+    if command -v diffoscope >/dev/null; then
+      diffoscope --text "$WORK/diffoscope-$file.txt" "$RELEASE/$file" "$second/$file" >/dev/null 2>&1 || true
+      head -n 40 "$WORK/diffoscope-$file.txt"
+      echo "(all of it: $WORK/diffoscope-$file.txt)"
+    fi
+  done
+  diff "$RELEASE/SHA256SUMS" "$second/SHA256SUMS" || true
+  fail "the release is not reproducible: ${differing[*]:-SHA256SUMS lists other files}"
+}
+
+step "package: releases as people install them"
+absent=$(missing git cmake dpkg-shlibdeps file rpmbuild)
+if [ -n "$absent" ]; then
+  skip "the package stage (no $absent)" "git cmake dpkg-dev file rpm"
+  exit 0
+fi
+if [ -z "${BSPLINE_FLTK14_ARCHIVE:-}" ] || [ ! -f "$BSPLINE_FLTK14_ARCHIVE" ]; then
+  echo "the Windows files are skipped: BSPLINE_FLTK14_ARCHIVE names no FLTK 1.4 source archive (see the README)"
+elif [ -n "$(missing x86_64-w64-mingw32-g++-posix makensis)" ]; then
+  skip "the Windows files (no $(missing x86_64-w64-mingw32-g++-posix makensis))" \
+    "g++-mingw-w64-x86-64-posix nsis"
+fi
+rm -rf "$WORK"
+mkdir -p "$WORK"
+trap 'remove_debs; stop_wine' EXIT
+make_release
+lint_packages
+check_installed_debs
+check_windows_files
+check_reproducible
+rm -rf "$WORK"
+echo "the package stage took $(($(date +%s) - started)) s"
