@@ -4,7 +4,8 @@
 # editor again under valgrind memcheck, every test (the editor's gui tests
 # included) in a build with AddressSanitizer and UndefinedBehaviorSanitizer,
 # cross builds of the library for aarch64 and 32-bit x86 checked against the
-# golden file under qemu-user, and a bounded fuzzing run of the spline model
+# golden file under qemu-user, the release packages installed and checked
+# (tests/stages/package.sh), and a bounded fuzzing run of the spline model
 # (FUZZ_SECONDS, default 60). Called by `./build.sh test` once the packages
 # are installed. Everything is built in build-sh/, apart from any build
 # folder of your own.
@@ -32,6 +33,9 @@ step "install and consumers of the library"
 "$ROOT/tests/toolkits/run_toolkits.sh"
 # Cross-built for Windows with MinGW-w64 and run under wine, from the same archive.
 "$ROOT/tests/cross/run_windows.sh"
+# The release as people install it: Debian packages, RPMs, the Windows
+# installer and zips, linted, installed and tested, and made twice, bit for bit.
+"$ROOT/tests/stages/package.sh"
 
 step "unit tests under valgrind memcheck"
 # The tests throw GenericException pointers and delete them in their
