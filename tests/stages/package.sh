@@ -122,6 +122,7 @@ compile_examples() {
 make_release() {
   step "package: a release, as ./build.sh package makes it"
   run "$WORK/release.log" "$ROOT/cmake/packaging/make_release.sh" "$RELEASE"
+  grep '^note:' "$WORK/release.log" || true
   sed -n '/^made in/,$p' "$WORK/release.log"
 }
 
@@ -302,10 +303,10 @@ check_windows_installer() {
   echo "the installer (/S) installed the editor, its license and the uninstaller, a Start-menu shortcut and an uninstall entry"
   (cd "$folder" && run "$WORK/installed-window.log" env BSPLINE_LAUNCHER=wine \
     "$PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" bspline-editor.exe WindowTest)
+  echo "the installed editor passes the window test"
   BSPLINE_LAUNCHER=wine "$PYTHON" "$ROOT/tests/cross/check_window_icon.py" \
     "$folder/bspline-editor.exe" "$ROOT/editor/desktop/bspline-editor.ico" ||
     fail "the installed editor's window does not show its icon"
-  echo "the installed editor passes the window test"
 
   # The uninstaller runs a copy of itself and returns at once: wait for the
   # folder to go.
