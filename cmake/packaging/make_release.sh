@@ -27,6 +27,8 @@ umask 022
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 OUT=$(realpath -m "${1:-$ROOT/build-sh/release}")
 WORK="$ROOT/build-sh/package"
+# The files are gathered here, and moved into OUT at the end.
+MADE="$WORK/release"
 JOBS=$(nproc 2>/dev/null || echo 2)
 export LC_ALL=C TZ=UTC
 SKIPPED=()
@@ -43,16 +45,23 @@ if [ -n "$(git -C "$ROOT" status --porcelain --untracked-files=no)" ]; then
   echo "note: the working tree has uncommitted changes; they are not in the release"
 fi
 
-rm -rf "$WORK" "$OUT"
-mkdir -p "$WORK" "$OUT"
-TARBALL="$OUT/bspline-$VERSION.tar.gz"
+# OUT may hold a release already, whose files are replaced; any other file
+# there is left alone, and a folder of other files is refused.
+if [ -d "$OUT" ] && [ -n "$(ls -A "$OUT")" ] && [ ! -f "$OUT/SHA256SUMS" ]; then
+  echo "make_release.sh: $OUT holds other files and no SHA256SUMS; name an empty or new folder" >&2
+  exit 1
+fi
+rm -rf "$WORK"
+mkdir -p "$MADE"
+TARBALL="$MADE/bspline-$VERSION.tar.gz"
 git -C "$ROOT" archive --format=tar --prefix="bspline-$VERSION/" HEAD | gzip -9n >"$TARBALL"
 tar -xzf "$TARBALL" -C "$WORK"
 SOURCE="$WORK/bspline-$VERSION"
 
 # package NAME [cmake options...]: configures and builds the unpacked
 # sources in WORK/NAME with the release's options, runs cpack there (into
-# PACKAGES, by default WORK/NAME/packages) and moves the packages into OUT.
+# PACKAGES, by default WORK/NAME/packages) and moves the packages to the
+# others.
 # The log is shown when a step fails.
 package() {
   local name=$1
@@ -69,7 +78,7 @@ package() {
     echo "make_release.sh: making the $name packages failed (log: $log)" >&2
     exit 1
   fi
-  find "$packages" -maxdepth 1 -type f -exec mv {} "$OUT" \;
+  find "$packages" -maxdepth 1 -type f -exec mv {} "$MADE" \;
 }
 
 # missing TOOL...: the tools among these that are not installed.
@@ -109,8 +118,13 @@ else
     --toolchain "$SOURCE/tests/cross/toolchain-mingw-x86_64.cmake" "-DCMAKE_PREFIX_PATH=$fltk"
 fi
 
-sums=$(cd "$OUT" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum)
-printf '%s\n' "$sums" >"$OUT/SHA256SUMS"
+(cd "$MADE" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum >"$WORK/SHA256SUMS")
+mv "$WORK/SHA256SUMS" "$MADE/"
+if [ -f "$OUT/SHA256SUMS" ]; then
+  (cd "$OUT" && while read -r _ file; do rm -f "./$file"; done <SHA256SUMS && rm -f SHA256SUMS)
+fi
+mkdir -p "$OUT"
+mv "$MADE"/* "$OUT/"
 echo "made in $OUT:"
 sed 's/^/  /' "$OUT/SHA256SUMS"
 for reason in "${SKIPPED[@]}"; do
