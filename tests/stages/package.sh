@@ -289,6 +289,13 @@ check_windows_installer() {
   setup=$(released '*-win64-setup.exe')
   folder="$WINEPREFIX/drive_c/Program Files/B-spline Editor"
   shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/B-spline Editor.lnk"
+  # A 64-bit program (64-bit wine cannot start a 32-bit installer) with the
+  # editor's icon.
+  local format
+  format=$(x86_64-w64-mingw32-objdump -f "$setup")
+  grep -q 'file format pei-x86-64' <<<"$format" || fail "the installer is not a 64-bit program: $format"
+  run "$WORK/setup-program.log" "$PYTHON" "$ROOT/tests/cross/check_windows_program.py" \
+    x86_64-w64-mingw32-objdump "$setup" --gui --icon "$ROOT/editor/desktop/bspline-editor.ico"
   before=$(drive_c_listing)
   run "$WORK/setup.log" wine "$setup" /S
   for file in bspline-editor.exe LICENSE Uninstall.exe; do
@@ -300,7 +307,9 @@ check_windows_installer() {
   for value in DisplayName DisplayVersion UninstallString QuietUninstallString DisplayIcon; do
     grep -q "^ *$value " "$WORK/uninstall-entry.txt" || fail "the uninstall entry has no $value"
   done
-  echo "the installer (/S) installed the editor, its license and the uninstaller, a Start-menu shortcut and an uninstall entry"
+  echo "the 64-bit installer (/S) installed the editor, its license and the uninstaller, a Start-menu shortcut and an uninstall entry"
+  run "$WORK/installed-program.log" "$PYTHON" "$ROOT/tests/cross/check_windows_program.py" \
+    x86_64-w64-mingw32-objdump "$folder/bspline-editor.exe" --gui --icon "$ROOT/editor/desktop/bspline-editor.ico"
   (cd "$folder" && run "$WORK/installed-window.log" env BSPLINE_LAUNCHER=wine \
     "$PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" bspline-editor.exe WindowTest)
   echo "the installed editor passes the window test"
@@ -363,7 +372,7 @@ check_windows_files() {
     return 0
   fi
   local absent
-  absent=$(missing wine wineserver wineboot Xvfb xdotool xprop unzip pkg-config)
+  absent=$(missing wine wineserver wineboot Xvfb xdotool xprop unzip pkg-config x86_64-w64-mingw32-objdump)
   if [ -n "$absent" ]; then
     skip "the Windows checks (no $absent)" "wine wine64 xvfb xdotool x11-utils unzip pkg-config"
     return 0
