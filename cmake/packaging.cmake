@@ -66,8 +66,8 @@ cpack_add_component(Development DISPLAY_NAME "Development files"
 cpack_add_component(Runtime DISPLAY_NAME "B-spline Editor"
   DESCRIPTION "${BSPLINE_RUNTIME_SUMMARY}" ${needs_library})
 
-# The maintainers' changelog must name this version as its latest, and an
-# upstream changelog goes into each Linux package as well.
+# Stops the configure unless the packages' changelog FILE names this version
+# and package release in its first line (PATTERN): a release gets its entry.
 function(bspline_check_changelog file pattern)
   file(STRINGS ${file} first_line LIMIT_COUNT 1)
   if(NOT first_line MATCHES "${pattern}")
