@@ -31,7 +31,7 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   # The gui tests pin DejaVu Sans; the URW fonts make Helvetica something
   # else on a desktop, so the tests run where they must not matter.
   fonts-dejavu-core fonts-urw-base35
-  # The lint stage (tests/lint/run_lint.sh): formatter and linters.
+  # The lint stage (tests/stages/lint.sh): formatter and linters.
   clang-format clang-tidy shellcheck pyflakes3
   "${FLTK14_PACKAGES[@]}"
   # The gui tests on Wayland: headless sway, its screenshots, and the scanner

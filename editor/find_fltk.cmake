@@ -16,7 +16,7 @@ find_package(FLTK 1.4 CONFIG QUIET)
 function(bspline_fltk_not_found)
   if(CMAKE_CROSSCOMPILING)
     set(how "  build FLTK for ${CMAKE_SYSTEM_NAME} with the same toolchain file and name its\n"
-            "  install prefix in CMAKE_PREFIX_PATH (tests/toolkits/build_fltk.sh does it for MinGW-w64)\n")
+            "  install prefix in CMAKE_PREFIX_PATH (tests/stages/build_fltk.sh does it for MinGW-w64)\n")
   elseif(WIN32)
     set(how "  MSYS2 (UCRT64 shell): pacman -S mingw-w64-ucrt-x86_64-fltk\n"
             "  vcpkg:               vcpkg install fltk, and configure with\n"

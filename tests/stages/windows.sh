@@ -3,11 +3,11 @@
 # Windows with MinGW-w64 and run under wine on Xvfb, as a Windows user would
 # build and start it; and the library cross-built for 32-bit Windows.
 #
-#   BSPLINE_FLTK14_ARCHIVE=/path/to/fltk-1.4.5-source.tar.gz tests/cross/run_windows.sh
+#   BSPLINE_FLTK14_ARCHIVE=/path/to/fltk-1.4.5-source.tar.gz tests/stages/windows.sh
 #
 # 1. FLTK 1.4 for Windows (its default, GDI+ drawing) from that archive, and
 #    GoogleTest from Debian's /usr/src/googletest, each built once into the
-#    cache outside the clone (tests/toolkits/build_fltk.sh, build_gtest.sh).
+#    cache outside the clone (tests/stages/build_fltk.sh, build_gtest.sh).
 # 2. The whole project with its default options (benchmarks off: Google
 #    Benchmark is not built for Windows) in build-sh/windows-x86_64.
 # 3. Under wine, with one wineserver kept alive for the whole stage (a start
@@ -39,7 +39,7 @@ OBJDUMP=x86_64-w64-mingw32-objdump
 step() { printf '\n==== %s ====\n' "$*"; }
 
 step "Windows (MinGW-w64 cross builds, run under wine)"
-source "$ROOT/tests/toolkits/fltk14_archive.sh"
+source "$ROOT/tests/stages/fltk14_archive.sh"
 fltk14_archive_or_skip "the Windows builds and their tests under wine"
 for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix "$OBJDUMP" wine wineserver wineboot; do
   if ! command -v "$tool" >/dev/null; then
@@ -50,7 +50,7 @@ for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix "$OBJDUMP" w
 done
 started=$(date +%s)
 CACHE=${BSPLINE_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/bspline}
-TOOLCHAIN=$HERE/toolchain-mingw-x86_64.cmake
+TOOLCHAIN=$ROOT/cmake/toolchains/mingw-x86_64.cmake
 BUILD=$ROOT/build-sh/windows-x86_64
 
 # configure TOOLCHAIN_FILE DIR [cmake options...]: a Release configure;
@@ -105,7 +105,7 @@ start_wine() {
 }
 
 step "Windows: FLTK 1.4 and GoogleTest for MinGW-w64 x86-64"
-fltk=$("$ROOT/tests/toolkits/build_fltk.sh" "$ARCHIVE" windows)
+fltk=$("$ROOT/tests/stages/build_fltk.sh" "$ARCHIVE" windows)
 gtest=$("$HERE/build_gtest.sh" "$TOOLCHAIN")
 echo "FLTK in $fltk, GoogleTest in $gtest"
 
@@ -158,7 +158,7 @@ rm -rf "$scratch"
 
 step "Windows: the library and golden_dump for 32-bit x86 (built only)"
 build32=$ROOT/build-sh/windows-i686
-configure "$HERE/toolchain-mingw-i686.cmake" "$build32" \
+configure "$ROOT/cmake/toolchains/mingw-i686.cmake" "$build32" \
   -DBSPLINE_EDITOR=OFF -DBSPLINE_TESTS=OFF -DBSPLINE_BENCH=OFF -DBSPLINE_GOLDEN=ON
 grep -q "^BSPLINE_FLOAT_ROUNDS_WITH_SSE_MATH:INTERNAL=1" "$build32/CMakeCache.txt" ||
   { echo "the i686 build did not choose SSE math"; exit 1; }

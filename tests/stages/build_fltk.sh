@@ -2,7 +2,7 @@
 # Builds and installs FLTK 1.4 from its source archive, once per archive and
 # configuration, into a cache outside the clone; prints the install prefix.
 #
-#   tests/toolkits/build_fltk.sh ARCHIVE x11|default|windows|windows-gdi
+#   tests/stages/build_fltk.sh ARCHIVE x11|default|windows|windows-gdi
 #
 #   x11      X11-only, static: Xlib drawing and Xft text, as FLTK 1.3 draws.
 #   default  the release's default Linux build: Wayland and X11, all drawing
@@ -10,7 +10,7 @@
 #            shared libraries as well as static ones, so that the editor is
 #            also tried against a shared FLTK outside the loader's path.
 #   windows  cross build for 64-bit Windows with MinGW-w64 (the toolchain file
-#            tests/cross/toolchain-mingw-x86_64.cmake), static, with the
+#            cmake/toolchains/mingw-x86_64.cmake), static, with the
 #            release's Windows defaults: drawing through GDI+, antialiased.
 #   windows-gdi  the same drawing through plain GDI (FLTK_GRAPHICS_GDIPLUS=OFF),
 #            not antialiased; not used by the test command, kept for
@@ -45,7 +45,7 @@ TOOLCHAIN_ARGS=()
 TOOLCHAIN_TEXT=""
 case "$CONFIG" in
   windows*)
-    toolchain_file=$(cd "$(dirname "$0")/../cross" && pwd)/toolchain-mingw-x86_64.cmake
+    toolchain_file=$(cd "$(dirname "$0")/../../cmake/toolchains" && pwd)/mingw-x86_64.cmake
     TOOLCHAIN_ARGS=(--toolchain "$toolchain_file")
     TOOLCHAIN_TEXT=$(cat "$toolchain_file" "$(dirname "$toolchain_file")/mingw_cross.cmake") ;;
 esac

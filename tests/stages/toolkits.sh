@@ -2,7 +2,7 @@
 # Builds the editor against FLTK 1.4 as well as the system's FLTK 1.3, and
 # runs the gui tests on each FLTK 1.4 build.
 #
-#   BSPLINE_FLTK14_ARCHIVE=/path/to/fltk-1.4.5-source.tar.gz tests/toolkits/run_toolkits.sh
+#   BSPLINE_FLTK14_ARCHIVE=/path/to/fltk-1.4.5-source.tar.gz tests/stages/toolkits.sh
 #
 # FLTK is built from that source archive twice (by build_fltk.sh, cached
 # outside the clone, so only the first run pays for it): X11-only and static,
@@ -25,7 +25,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 step() { printf '\n==== %s ====\n' "$*"; }
 
 step "gui tests against FLTK 1.4"
-source "$ROOT/tests/toolkits/fltk14_archive.sh"
+source "$ROOT/tests/stages/fltk14_archive.sh"
 fltk14_archive_or_skip "the FLTK 1.4 builds and their gui tests"
 
 # check_installed_editor BUILD_DIR PREFIX: installs the editor into a scratch
@@ -91,7 +91,7 @@ run_wayland_tests() {
 
 for build in x11 default; do
   step "FLTK 1.4 ($build build) from $ARCHIVE"
-  prefix=$("$ROOT/tests/toolkits/build_fltk.sh" "$ARCHIVE" "$build")
+  prefix=$("$ROOT/tests/stages/build_fltk.sh" "$ARCHIVE" "$build")
   echo "FLTK installed in $prefix"
   dir="$ROOT/build-sh/fltk14-$build"
   mkdir -p "$dir"

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Sourced by the stages that build FLTK 1.4 from its source archive
-# (run_toolkits.sh, tests/cross/run_windows.sh).
+# (tests/stages/toolkits.sh and windows.sh).
 #
 # fltk14_archive_or_skip WHAT: sets ARCHIVE to BSPLINE_FLTK14_ARCHIVE; when
 # that is not set or names no file, says that WHAT is skipped and how to run

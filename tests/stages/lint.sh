@@ -3,7 +3,7 @@
 # project's own files, which git ls-files finds (so files added later are
 # checked without a change here).
 #
-#   tests/lint/run_lint.sh [--fix] [STEP...]
+#   tests/stages/lint.sh [--fix] [STEP...]
 #
 # Steps, all by default, each printing the file and line of what it rejects
 # and the time it took:
@@ -96,7 +96,7 @@ step_format() {
   fi
   # Only the file:line:column lines; the code excerpts would be most of it.
   grep ': error: ' <<<"$output" || echo "$output"
-  echo "to lay them out: tests/lint/run_lint.sh --fix format"
+  echo "to lay them out: tests/stages/lint.sh --fix format"
   return 1
 }
 
@@ -163,7 +163,7 @@ step_pyflakes() {
 }
 
 step_whitespace() {
-  "$PYTHON" "$ROOT/tests/lint/check_whitespace.py" || return 1
+  "$PYTHON" "$ROOT/tests/stages/check_whitespace.py" || return 1
   echo "every text file keeps the whitespace rules of .editorconfig"
 }
 

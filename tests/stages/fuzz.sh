@@ -2,7 +2,7 @@
 # Builds the spline fuzz targets with clang's libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, then fuzzes the model for a bounded time.
 #
-#   tests/fuzz/run_fuzzer.sh [SECONDS] [more libFuzzer flags...]
+#   tests/stages/fuzz.sh [SECONDS] [more libFuzzer flags...]
 #
 # SECONDS (default 60) is the whole run: the fast target spline_fuzzer (point
 # budget 1024) gets three quarters of it and spline_limit_fuzzer (no budget:
@@ -21,7 +21,7 @@
 #   SPLINE_FUZZ_TRACE=1 build-sh/fuzz/<target> build-sh/fuzz/artifacts/<file>
 #
 # To renew tests/fuzz/long_run_corpus/ after a long run
-# (FUZZ_ONLY=spline_fuzzer tests/fuzz/run_fuzzer.sh 3600): start a new
+# (FUZZ_ONLY=spline_fuzzer tests/stages/fuzz.sh 3600): start a new
 # directory with copies of the seeds, so that the merge keeps only inputs that
 # add to them, merge, drop the copies, and commit the result in place of the
 # old directory. -set_cover_merge=1 is -merge=1 choosing a smaller set with
@@ -31,8 +31,8 @@
 #     tests/fuzz/long_run_corpus build-sh/fuzz/corpus
 #   for seed in tests/fuzz/corpus/*; do rm "build-sh/fuzz/merged/${seed##*/}"; done
 set -euo pipefail
-HERE=$(cd "$(dirname "$0")" && pwd)
-ROOT=$(cd "$HERE/../.." && pwd)
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+SOURCES=$ROOT/tests/fuzz
 OUT=${FUZZ_BUILD_DIR:-$ROOT/build-sh/fuzz}
 SECONDS_TO_RUN=${1:-60}
 shift || true
@@ -50,12 +50,12 @@ for source in "$ROOT"/spline/*.cpp; do
   clang++ "${COMMON[@]}" -fsanitize=fuzzer-no-link -c "$source" -o "$object"
   shared+=("$object")
 done
-clang++ "${COMMON[@]}" -c "$HERE/reference_polygon.cpp" -o "$OUT/obj/reference_polygon.o"
+clang++ "${COMMON[@]}" -c "$SOURCES/reference_polygon.cpp" -o "$OUT/obj/reference_polygon.o"
 shared+=("$OUT/obj/reference_polygon.o")
 
 # build_target NAME POINT_BUDGET
 build_target() {
-  clang++ "${COMMON[@]}" -DSPLINE_FUZZ_POINT_BUDGET="$2" -c "$HERE/spline_fuzzer.cpp" \
+  clang++ "${COMMON[@]}" -DSPLINE_FUZZ_POINT_BUDGET="$2" -c "$SOURCES/spline_fuzzer.cpp" \
     -o "$OUT/obj/$1.o"
   clang++ "${COMMON[@]}" -fsanitize=fuzzer "${shared[@]}" "$OUT/obj/$1.o" -o "$OUT/$1"
 }
@@ -79,11 +79,11 @@ EXTRA_FLAGS=("$@")
 # inputs build polygons of tens of thousands of points, and replaying them
 # all would take the limit target's whole share.
 run_fast() {
-  local committed=("$HERE/corpus")
-  [ -d "$HERE/long_run_corpus" ] && committed=("$HERE/long_run_corpus" "${committed[@]}")
+  local committed=("$SOURCES/corpus")
+  [ -d "$SOURCES/long_run_corpus" ] && committed=("$SOURCES/long_run_corpus" "${committed[@]}")
   fuzz spline_fuzzer "$1" "$OUT/corpus" "${committed[@]}"
 }
-run_limit() { fuzz spline_limit_fuzzer "$1" "$OUT/limit_corpus" "$HERE/corpus"; }
+run_limit() { fuzz spline_limit_fuzzer "$1" "$OUT/limit_corpus" "$SOURCES/corpus"; }
 
 case "${FUZZ_ONLY:-}" in
   spline_fuzzer) run_fast "$SECONDS_TO_RUN" ;;

@@ -12,14 +12,14 @@
 #   subproject  add_subdirectory from a project with its own target `spline`,
 #               compiled with -Wshadow -Werror (static build only);
 #   pkg-config  the compiler with `pkg-config --cflags --libs bspline`;
-# and builds tests/consumers/shared_library, a consumer's own shared library
+# and builds tests/stages/consumers/shared_library, a consumer's own shared library
 # that links bspline::spline, against the prefix. bspline.pc must give
 # normalised paths for an install to /usr (which pkg-config then leaves out)
 # as well as for the temporary prefix. The shared library must export
 # nothing but the public classes, and the static one must be
 # position-independent even where the compiler's default is not.
 #
-#   tests/consumers/run_consumers.sh [BUILD_DIR]
+#   tests/stages/consumers.sh [BUILD_DIR]
 #
 # BUILD_DIR is a configured and built tree with the editor and the static
 # library (default build-sh/plain, which `./build.sh test` makes). The
@@ -239,7 +239,7 @@ build_installed_consumer() {
 
 build_subproject_consumer() {
   local dir="$WORK/subproject"
-  run "$WORK/subproject.log" cmake -S "$HERE/subproject" -B "$dir" -DBSPLINE_SOURCE_DIR="$ROOT" \
+  run "$WORK/subproject.log" cmake -S "$HERE/consumers/subproject" -B "$dir" -DBSPLINE_SOURCE_DIR="$ROOT" \
     -DCMAKE_CXX_FLAGS="-Wshadow -Werror"
   run "$WORK/subproject.log" cmake --build "$dir" -j "$JOBS"
   for option in BSPLINE_EDITOR BSPLINE_TESTS BSPLINE_BENCH BSPLINE_INSTALL; do
@@ -265,7 +265,7 @@ build_pkg_config_consumer() {
 
 build_shared_library_consumer() {
   local dir="$WORK/$KIND-shared-library"
-  run "$dir.log" cmake -S "$HERE/shared_library" -B "$dir" -DCMAKE_PREFIX_PATH="$PREFIX"
+  run "$dir.log" cmake -S "$HERE/consumers/shared_library" -B "$dir" -DCMAKE_PREFIX_PATH="$PREFIX"
   run "$dir.log" cmake --build "$dir" -j "$JOBS"
   run "$dir.log" "$dir/use_curve_tools"
 }
@@ -290,9 +290,9 @@ check_position_independence() {
 # check_outputs WAY...: every way's output is right, and the same.
 check_outputs() {
   for way in "$@"; do
-    python3 "$HERE/check_example_output.py" "$WORK/$KIND-$way.evaluate_and_refine.out" ||
+    python3 "$HERE/consumers/check_example_output.py" "$WORK/$KIND-$way.evaluate_and_refine.out" ||
       fail "evaluate_and_refine built by $way printed wrong values"
-    python3 "$HERE/check_quick_start_output.py" "$WORK/$KIND-$way.quick_start.out" ||
+    python3 "$HERE/consumers/check_quick_start_output.py" "$WORK/$KIND-$way.quick_start.out" ||
       fail "quick_start built by $way printed wrong values"
     for example in "${EXAMPLES[@]}"; do
       cmp -s "$WORK/$KIND-installed.$example.out" "$WORK/$KIND-$way.$example.out" ||

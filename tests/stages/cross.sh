@@ -2,7 +2,7 @@
 # Cross builds of the spline library for 64-bit Arm and 32-bit x86, each
 # checked against the golden file under qemu-user.
 #
-#   tests/cross/run_cross.sh [aarch64] [i686]    (both when none is named)
+#   tests/stages/cross.sh [aarch64] [i686]    (both when none is named)
 #
 # Each build configures the project's own CMake with a toolchain file from
 # this folder, so the flags the project sets for the library (no contraction,
@@ -19,8 +19,8 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(aarch64 i686)
 for arch in "${targets[@]}"; do
-  toolchain="$HERE/toolchain-$arch.cmake"
-  [ -f "$toolchain" ] || { echo "no toolchain file for '$arch' in $HERE" >&2; exit 2; }
+  toolchain="$ROOT/cmake/toolchains/$arch.cmake"
+  [ -f "$toolchain" ] || { echo "no toolchain file for '$arch' in $ROOT/cmake/toolchains" >&2; exit 2; }
   build="$ROOT/build-sh/cross-$arch"
   echo "-- $arch"
   cmake -S "$ROOT" -B "$build" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \

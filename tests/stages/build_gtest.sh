@@ -3,7 +3,7 @@
 # googletest) with a cross toolchain file, once per source version and
 # toolchain, into a cache outside the clone; prints the install prefix.
 #
-#   tests/cross/build_gtest.sh TOOLCHAIN_FILE
+#   tests/stages/build_gtest.sh TOOLCHAIN_FILE
 #
 # The cache folder is ${BSPLINE_CACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/bspline}
 # /gtest/<toolchain name>-<hash of sources version and toolchain>; a finished
