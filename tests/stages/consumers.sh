@@ -22,15 +22,14 @@
 #   tests/stages/consumers.sh [BUILD_DIR]
 #
 # BUILD_DIR is a configured and built tree with the editor and the static
-# library (default build-sh/plain, which `./build.sh test` makes). The
-# shared build is configured and built here, in build-sh/shared. The work
-# folder is removed after a pass and kept, with its logs, after a failure.
+# library (default build-sh/plain, the preset `plain`, which `./build.sh
+# test` makes). The other builds are configured and built here from their
+# presets: shared and static-no-pie, in build-sh/<preset>. The
+# work folder is removed after a pass and kept, with its logs, after a failure.
 set -euo pipefail
-HERE=$(cd "$(dirname "$0")" && pwd)
-ROOT=$(cd "$HERE/../.." && pwd)
-BUILD=$(cd "${1:-$ROOT/build-sh/plain}" && pwd)
-SHARED_BUILD="$ROOT/build-sh/shared"
-JOBS=$(nproc 2>/dev/null || echo 2)
+source "$(dirname "$0")/common.sh"
+HERE=$ROOT/tests/stages
+BUILD=$(cd "${1:-$(preset_dir plain)}" && pwd)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bspline-consumers.XXXXXX")
 EXAMPLES=(evaluate_and_refine quick_start)
 # Set per build by check_build: static or shared, and its install prefix.
@@ -44,11 +43,7 @@ fail() {
 }
 
 # run LOG COMMAND...: runs the command with its output in LOG, shown on failure.
-run() {
-  local log=$1
-  shift
-  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; fail "$* (log: $log)"; }
-}
+run() { quietly "$@" || fail "${*:2}"; }
 
 # The one file under the prefix with this name, e.g. bspline.pc.
 installed() {
@@ -175,7 +170,7 @@ PYTHON
 # also shows that the editor finds its libraries there.
 check_window_class() {
   local class
-  class=$(xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+  class=$(with_x_server 1024x768x24 sh -c '
     "$1" & editor=$!
     window=$(timeout 60 xdotool search --sync --name "^B-spline\$" | head -n 1)
     xprop -id "$window" WM_CLASS
@@ -275,14 +270,11 @@ build_shared_library_consumer() {
 # (as Debian's does): built with -fno-pie, it must still go into a
 # consumer's shared library.
 check_position_independence() {
-  local build="$WORK/no-pie-build"
   KIND=static-no-pie
   PREFIX="$WORK/no-pie-prefix"
-  run "$WORK/no-pie.log" cmake -S "$ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBSPLINE_EDITOR=OFF -DBSPLINE_TESTS=OFF -DBSPLINE_GOLDEN=OFF -DBSPLINE_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS=-fno-pie -DCMAKE_EXE_LINKER_FLAGS=-no-pie
-  run "$WORK/no-pie.log" cmake --build "$build" -j "$JOBS"
-  run "$WORK/no-pie.log" cmake --install "$build" --prefix "$PREFIX"
+  configure_preset static-no-pie || fail "configuring the preset static-no-pie"
+  run "$WORK/no-pie.log" build_preset static-no-pie
+  run "$WORK/no-pie.log" cmake --install "$(preset_dir static-no-pie)" --prefix "$PREFIX"
   build_shared_library_consumer
   echo "static library built with -fno-pie: a consumer's own shared library links it"
 }
@@ -336,12 +328,11 @@ check_build() {
 check_build static "$BUILD"
 check_position_independence
 
-# The shared build: the library and the editor only, and -Wshadow -Werror,
-# so that no part of them shadows a name (a parent project may build them so).
-cmake -S "$ROOT" -B "$SHARED_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON \
-  -DBSPLINE_TESTS=OFF -DBSPLINE_GOLDEN=OFF -DBSPLINE_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="-Wshadow -Werror" >"$WORK/shared-build.log" 2>&1 ||
-  { tail -n 40 "$WORK/shared-build.log"; fail "configuring the shared build"; }
-run "$WORK/shared-build.log" cmake --build "$SHARED_BUILD" -j "$JOBS"
-check_build shared "$SHARED_BUILD"
+# The shared build (preset `shared`): the library and the editor only, and
+# -Wshadow -Werror, so that no part of them shadows a name (a parent project
+# may build them so).
+KIND=shared
+configure_preset shared || fail "configuring the preset shared"
+run "$WORK/shared-build.log" build_preset shared
+check_build shared "$(preset_dir shared)"
 rm -rf "$WORK"

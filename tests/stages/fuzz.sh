@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the spline fuzz targets with clang's libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, then fuzzes the model for a bounded time.
+# UndefinedBehaviorSanitizer (the preset `fuzz`, in build-sh/fuzz, or in
+# FUZZ_BUILD_DIR), then fuzzes the model for a bounded time.
 #
 #   tests/stages/fuzz.sh [SECONDS] [more libFuzzer flags...]
 #
@@ -31,36 +32,17 @@
 #     tests/fuzz/long_run_corpus build-sh/fuzz/corpus
 #   for seed in tests/fuzz/corpus/*; do rm "build-sh/fuzz/merged/${seed##*/}"; done
 set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/common.sh"
 SOURCES=$ROOT/tests/fuzz
-OUT=${FUZZ_BUILD_DIR:-$ROOT/build-sh/fuzz}
+OUT=${FUZZ_BUILD_DIR:-$(preset_dir fuzz)}
 SECONDS_TO_RUN=${1:-60}
 shift || true
 
-mkdir -p "$OUT/corpus" "$OUT/limit_corpus" "$OUT/artifacts" "$OUT/obj"
-COMMON=(-std=c++17 -O1 -g -Wall -Wextra -Werror -ffp-contract=off -fno-omit-frame-pointer
-  "-fsanitize=address,undefined,float-divide-by-zero,implicit-integer-truncation"
-  -fno-sanitize-recover=all -I "$ROOT/spline/include" -I "$ROOT/spline")
-# Only the library is instrumented for coverage, so the fuzzer steers by the
-# paths taken through the model; the checking code beside it would mostly add
-# noise and cost (its comparison hooks took a third of the run time).
-shared=()
-for source in "$ROOT"/spline/*.cpp; do
-  object="$OUT/obj/spline_$(basename "$source" .cpp).o"
-  clang++ "${COMMON[@]}" -fsanitize=fuzzer-no-link -c "$source" -o "$object"
-  shared+=("$object")
-done
-clang++ "${COMMON[@]}" -c "$SOURCES/reference_polygon.cpp" -o "$OUT/obj/reference_polygon.o"
-shared+=("$OUT/obj/reference_polygon.o")
-
-# build_target NAME POINT_BUDGET
-build_target() {
-  clang++ "${COMMON[@]}" -DSPLINE_FUZZ_POINT_BUDGET="$2" -c "$SOURCES/spline_fuzzer.cpp" \
-    -o "$OUT/obj/$1.o"
-  clang++ "${COMMON[@]}" -fsanitize=fuzzer "${shared[@]}" "$OUT/obj/$1.o" -o "$OUT/$1"
-}
-build_target spline_fuzzer 1024
-build_target spline_limit_fuzzer 65535
+# The preset `fuzz` (CMakePresets.json, tests/fuzz/CMakeLists.txt): clang with
+# libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
+configure_preset fuzz -B "$OUT"
+cmake --build "$OUT"
+mkdir -p "$OUT/corpus" "$OUT/limit_corpus" "$OUT/artifacts"
 
 # fuzz TARGET SECONDS WORKING_CORPUS [COMMITTED_CORPUS...]
 # -timeout: one input may legitimately subdivide to 65535 points a few times,

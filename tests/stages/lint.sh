@@ -17,15 +17,14 @@
 # find is left to fix by hand.
 #
 # A step whose tool is missing is skipped, saying what to install. clang-tidy
-# reads compile_commands.json from a build folder it configures,
+# reads compile_commands.json from the build folder of the preset `lint`,
 # build-sh/lint (BSPLINE_LINT_BUILD names another); BSPLINE_LINT_JOBS sets
 # how many clang-tidy processes run at once (2).
 set -euo pipefail
 export LC_NUMERIC=C  # a decimal point in $EPOCHREALTIME, for the step times
-ROOT=$(cd "$(dirname "$0")/../.." && pwd -P)
+source "$(dirname "$0")/common.sh"
+ROOT=$(cd "$ROOT" && pwd -P)
 cd "$ROOT"
-PYTHON=/usr/bin/python3
-[ -x "$PYTHON" ] || PYTHON=python3
 
 ALL_STEPS=(format tidy shellcheck pyflakes whitespace)
 FIX=0
@@ -105,14 +104,8 @@ step_tidy() {
     skip "no clang-tidy; install it (Debian: apt-get install clang-tidy)"
     return 0
   fi
-  local build=${BSPLINE_LINT_BUILD:-$ROOT/build-sh/lint}
-  local log="$build/configure.log"
-  mkdir -p "$build"
-  if ! cmake -S "$ROOT" -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$log" 2>&1; then
-    tail -n 20 "$log"
-    echo "configuring $build for compile_commands.json failed (log: $log)"
-    return 1
-  fi
+  local build=${BSPLINE_LINT_BUILD:-$(preset_dir lint)}
+  configure_preset lint -B "$build" || return 1
   # The project's own translation units: those in the database that git tracks.
   local units
   mapfile -t units < <(LC_ALL=C comm -12 \
