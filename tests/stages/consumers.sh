@@ -16,15 +16,16 @@
 # that links bspline::spline, against the prefix. bspline.pc must give
 # normalised paths for an install to /usr (which pkg-config then leaves out)
 # as well as for the temporary prefix. The shared library must export
-# nothing but the public classes, and the static one must be
-# position-independent even where the compiler's default is not.
+# nothing but the public classes, built as it is installed and built Debug,
+# and the static one must be position-independent even where the compiler's
+# default is not.
 #
 #   tests/stages/consumers.sh [BUILD_DIR]
 #
 # BUILD_DIR is a configured and built tree with the editor and the static
 # library (default build-sh/plain, the preset `plain`, which `./build.sh
 # test` makes). The other builds are configured and built here from their
-# presets: shared and static-no-pie, in build-sh/<preset>. The
+# presets: shared, shared-debug and static-no-pie, in build-sh/<preset>. The
 # work folder is removed after a pass and kept, with its logs, after a failure.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -279,6 +280,18 @@ check_position_independence() {
   echo "static library built with -fno-pie: a consumer's own shared library links it"
 }
 
+# A Debug build inlines nothing, so every template of the standard library
+# that the library uses is emitted in it: without the hidden visibility of
+# inline functions they would all be exported. The export check must pass
+# there too (preset `shared-debug`, the library alone).
+check_debug_exports() {
+  KIND=shared-debug
+  configure_preset shared-debug || fail "configuring the preset shared-debug"
+  run "$WORK/shared-debug-build.log" build_preset shared-debug
+  check_exports "$(preset_dir shared-debug)/spline/libbspline.so.$(cache_value "$BUILD" CMAKE_PROJECT_VERSION)"
+  echo "shared library built Debug: exports the public classes alone"
+}
+
 # check_outputs WAY...: every way's output is right, and the same.
 check_outputs() {
   for way in "$@"; do
@@ -335,4 +348,5 @@ KIND=shared
 configure_preset shared || fail "configuring the preset shared"
 run "$WORK/shared-build.log" build_preset shared
 check_build shared "$(preset_dir shared)"
+check_debug_exports
 rm -rf "$WORK"
