@@ -22,11 +22,15 @@
 # 5. `cmake --install`, the installed programs' imports (system DLLs only),
 #    subsystem and icon, and the installed editor started from its bin/ with
 #    no MinGW runtime anywhere on wine's path.
-# 6. The library and golden_dump for 32-bit Windows, built only: running them
+# 6. The library as a DLL (preset windows-x86_64-shared): golden_dump.exe
+#    linked against it in its tree, and the examples built against its
+#    install with find_package, as a Windows user's project would, run under
+#    wine; the DLL exports the public classes alone.
+# 7. The library and golden_dump for 32-bit Windows, built only: running them
 #    needs 32-bit wine (about 170 MB of i386 packages).
 #
 # Each tree is a preset of CMakePresets.json (windows-x86_64,
-# windows-x86_64-bare-fltk, windows-i686), in
+# windows-x86_64-bare-fltk, windows-x86_64-shared, windows-i686), in
 # build-sh/<preset>; those that need FLTK and GoogleTest for Windows find
 # their prefixes in BSPLINE_FLTK_PREFIX and BSPLINE_GTEST_PREFIX.
 #
@@ -76,6 +80,12 @@ start_wine() {
   wineboot </dev/null >/dev/null 2>&1
 }
 make_wine_prefix() { WINEARCH=win64 wineboot --init && wineserver --wait; }
+
+# dll_exports DLL: the names a DLL exports, demangled, one a line.
+dll_exports() {
+  "$OBJDUMP" -p "$1" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' |
+    x86_64-w64-mingw32-c++filt
+}
 
 step "Windows: FLTK 1.4 and GoogleTest for MinGW-w64 x86-64"
 BSPLINE_FLTK_PREFIX=$("$HERE/build_fltk.sh" "$ARCHIVE" windows)
@@ -129,6 +139,39 @@ ls "$scratch/bin"
 (cd "$scratch/bin" && BSPLINE_LAUNCHER=wine "$E2E_PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" \
   bspline-editor.exe WindowTest)
 rm -rf "$scratch"
+
+step "Windows: the library as a DLL, and programs linked against it"
+shared=$(preset_dir windows-x86_64-shared)
+configure_preset windows-x86_64-shared
+build_preset windows-x86_64-shared
+# golden_dump.exe beside libbspline.dll (bin/): the golden file through the DLL.
+test_preset windows-x86_64-shared
+# The DLL exports the two public classes and nothing else: their members,
+# private ones included, as a class marked dllexport exports them.
+others=$(dll_exports "$shared/bin/libbspline.dll" | grep -Ev '^(CubicBspline|GenericException)::') || true
+if [ -n "$others" ] || ! dll_exports "$shared/bin/libbspline.dll" | grep -q '^CubicBspline::EvaluatePoint'; then
+  echo "libbspline.dll does not export the public classes alone:"
+  dll_exports "$shared/bin/libbspline.dll"
+  exit 1
+fi
+# The examples, built against the installed DLL through its CMake package,
+# as a Windows user's own project is; each program beside the DLL, with the
+# MinGW runtime linked in, as the project links its own programs.
+consumer=$(mktemp -d)
+cmake --install "$shared" --prefix "$consumer/prefix" >/dev/null
+quietly "$consumer/examples.log" cmake -S "$ROOT/examples" -B "$consumer/build" --toolchain "$TOOLCHAIN" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$consumer/prefix" \
+  -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$consumer/prefix/bin" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" \
+  -DCMAKE_EXE_LINKER_FLAGS=-static
+quietly "$consumer/examples.log" cmake --build "$consumer/build"
+for example in quick_start evaluate_and_refine; do
+  (cd "$consumer/prefix/bin" && wine "$example.exe") >"$consumer/$example.out"
+done
+"$PYTHON" "$HERE/consumers/check_quick_start_output.py" "$consumer/quick_start.out"
+"$PYTHON" "$HERE/consumers/check_example_output.py" "$consumer/evaluate_and_refine.out"
+echo "golden_dump.exe and the installed examples run against libbspline.dll under wine:"
+sed 's/^/  /' "$consumer/quick_start.out"
+rm -rf "$consumer"
 
 step "Windows: the library and golden_dump for 32-bit x86 (built only)"
 build32=$(preset_dir windows-i686)
