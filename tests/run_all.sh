@@ -17,6 +17,8 @@ STAGES="$ROOT/tests/stages"
 
 step "lint: clang-format, clang-tidy, shellcheck, pyflakes, whitespace"
 "$STAGES/lint.sh"
+step "lint self-test: each step rejects a finding planted for it"
+"$STAGES/lint_self_test.sh"
 
 step "plain build"
 configure_preset plain
