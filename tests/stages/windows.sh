@@ -148,10 +148,11 @@ build_preset windows-x86_64-shared
 test_preset windows-x86_64-shared
 # The DLL exports the two public classes and nothing else: their members,
 # private ones included, as a class marked dllexport exports them.
-others=$(dll_exports "$shared/bin/libbspline.dll" | grep -Ev '^(CubicBspline|GenericException)::') || true
-if [ -n "$others" ] || ! dll_exports "$shared/bin/libbspline.dll" | grep -q '^CubicBspline::EvaluatePoint'; then
+exports=$(dll_exports "$shared/bin/libbspline.dll")
+others=$(grep -Ev '^(CubicBspline|GenericException)::' <<<"$exports") || true
+if [ -n "$others" ] || ! grep -q '^CubicBspline::EvaluatePoint' <<<"$exports"; then
   echo "libbspline.dll does not export the public classes alone:"
-  dll_exports "$shared/bin/libbspline.dll"
+  echo "$exports"
   exit 1
 fi
 # The examples, built against the installed DLL through its CMake package,
