@@ -33,7 +33,7 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   # The gui tests pin DejaVu Sans; the URW fonts make Helvetica something
   # else on a desktop, so the tests run where they must not matter.
   fonts-dejavu-core fonts-urw-base35
-  # The lint stage (tests/lint/run_lint.sh): formatter and linters.
+  # The lint stage (tests/stages/lint.sh): formatter and linters.
   clang-format clang-tidy shellcheck pyflakes3
   "${FLTK14_PACKAGES[@]}"
   # The gui tests on Wayland: headless sway, its screenshots, and the scanner
@@ -50,7 +50,7 @@ TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}"
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 
 # What each mode needs, for systems without apt-get (README, Requirements).
-RUN_NEEDS="a C++17 compiler, CMake 3.20 or later, make, FLTK 1.3 or 1.4 with its headers"
+RUN_NEEDS="a C++17 compiler, CMake 3.21 or later (3.25 for the tests), make, FLTK 1.3 or 1.4 with its headers"
 TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdotool, xprop,
   ImageMagick, fontconfig, Python 3 with numpy and PIL; valgrind; clang with libFuzzer;
   pkg-config, desktop-file-validate, groff, appstreamcli; the DejaVu fonts; aarch64 and i686 cross

@@ -7,7 +7,7 @@
 # default and measures that. --editor measures an editor binary as it is
 # (repeat it to compare several). --fltk-archive (or FLTK_ARCHIVE in the
 # environment) also builds FLTK 1.4 from that source archive in its X11-only
-# and its default (Cairo) configuration (tests/toolkits/build_fltk.sh, cached)
+# and its default (Cairo) configuration (tests/stages/build_fltk.sh, cached)
 # and the editor against each; all are then measured side by side.
 # Needs what `./build.sh bench` installs (Xvfb, xdotool, python3-numpy, -pil).
 set -euo pipefail
@@ -38,7 +38,7 @@ if [ ${#EDITORS[@]} -eq 0 ] || [ -n "$ARCHIVE" ]; then
 fi
 if [ -n "$ARCHIVE" ]; then
   for config in x11 default; do
-    prefix=$("$ROOT/tests/toolkits/build_fltk.sh" "$ARCHIVE" "$config")
+    prefix=$("$ROOT/tests/stages/build_fltk.sh" "$ARCHIVE" "$config")
     build_editor "$ROOT/build-sh/bench-fltk-$config" -DCMAKE_PREFIX_PATH="$prefix"
     label="FLTK 1.4 X11"
     grep -q '^#define FLTK_USE_CAIRO' "$prefix/include/FL/fl_config.h" && label="FLTK 1.4 Cairo"

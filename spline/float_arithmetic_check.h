@@ -4,8 +4,10 @@
 // meaning (the range tests and the tolerance loop rely on them).
 //
 // GCC and Clang (clang-cl too) describe their settings with __FAST_MATH__,
-// __FINITE_MATH_ONLY__, __ASSOCIATIVE_MATH__, __RECIPROCAL_MATH__ and
-// FLT_EVAL_METHOD (not 0 for x87 code). MSVC has none of these: it defines
+// __FINITE_MATH_ONLY__ and FLT_EVAL_METHOD (not 0 for x87 code), and GCC
+// also with __ASSOCIATIVE_MATH__ and __RECIPROCAL_MATH__; Clang defines no
+// macro for -fassociative-math or -freciprocal-math given alone, so there
+// nothing can refuse them. MSVC has none of these: it defines
 // _M_FP_FAST under /fp:fast and, on 32-bit x86, _M_IX86_FP as 0 for x87 code
 // (/arch:IA32), 1 for /arch:SSE, 2 for /arch:SSE2 and later (the default).
 #ifndef SPLINE_FLOAT_ARITHMETIC_CHECK_H

@@ -19,7 +19,7 @@
 # whatever folder the clone is in. Uncommitted changes are not in a release.
 #
 # The Windows files need the MinGW-w64 cross compiler, makensis and FLTK 1.4
-# built for Windows from BSPLINE_FLTK14_ARCHIVE (tests/toolkits/build_fltk.sh,
+# built for Windows from BSPLINE_FLTK14_ARCHIVE (tests/stages/build_fltk.sh,
 # cached); the RPMs need rpmbuild. What cannot be made is skipped, and the
 # end says what and why.
 set -euo pipefail
@@ -113,9 +113,9 @@ elif [ ! -f "${BSPLINE_FLTK14_ARCHIVE:-}" ]; then
   SKIPPED+=("Windows files: they need FLTK 1.4 for Windows; set BSPLINE_FLTK14_ARCHIVE to its source archive (see the README)")
 else
   echo "FLTK 1.4 for Windows (built once, then cached)"
-  fltk=$("$ROOT/tests/toolkits/build_fltk.sh" "$BSPLINE_FLTK14_ARCHIVE" windows)
+  fltk=$("$ROOT/tests/stages/build_fltk.sh" "$BSPLINE_FLTK14_ARCHIVE" windows)
   package windows -DBSPLINE_PACKAGE=WINDOWS -DCMAKE_BUILD_TYPE=Release \
-    --toolchain "$SOURCE/tests/cross/toolchain-mingw-x86_64.cmake" "-DCMAKE_PREFIX_PATH=$fltk"
+    --toolchain "$SOURCE/cmake/toolchains/mingw-x86_64.cmake" "-DCMAKE_PREFIX_PATH=$fltk"
 fi
 
 (cd "$MADE" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum >"$WORK/SHA256SUMS")

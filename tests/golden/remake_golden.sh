@@ -4,7 +4,7 @@
 #
 # The file is what every build on every machine is compared with, so remake
 # it only when a change to the library is meant to change its results, say so
-# in the commit, and run tests/cross/run_cross.sh before committing it.
+# in the commit, and run tests/stages/cross.sh before committing it.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)

@@ -31,18 +31,17 @@
 # BSPLINE_FLTK14_ARCHIVE as the Windows stage does. The work folder
 # build-sh/package-stage/ is removed after a pass and kept after a failure.
 set -euo pipefail
-HERE=$(cd "$(dirname "$0")" && pwd)
-ROOT=$(cd "$HERE/../.." && pwd)
-PYTHON=/usr/bin/python3
+source "$(dirname "$0")/common.sh"
+# The end-to-end checks of the installed editors judge screenshots: they need
+# the Python with numpy and PIL that the plain build's configure found.
+TEST_PYTHON=$(cache_value "$(preset_dir plain)" E2E_PYTHON 2>/dev/null || true)
+TEST_PYTHON=${TEST_PYTHON:-/usr/bin/python3}
 WORK="$ROOT/build-sh/package-stage"
 RELEASE="$WORK/release"
-JOBS=$(nproc 2>/dev/null || echo 2)
 DEBS=(libbspline1 libbspline-dev bspline-editor)
 EXAMPLES=(evaluate_and_refine quick_start)
 started=$(date +%s)
 INSTALLED_DEBS=0
-
-step() { printf '\n==== %s ====\n' "$*"; }
 
 fail() {
   echo "FAILED: $*" >&2
@@ -52,9 +51,7 @@ fail() {
 
 # run LOG COMMAND...: runs the command with its output in LOG, shown on failure.
 run() {
-  local log=$1
-  shift
-  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; fail "$* (log: $log)"; }
+  quietly "$@" || fail "$2"
 }
 
 # missing TOOL...: the tools among these that are not installed.
@@ -89,9 +86,9 @@ check_examples() {
       fail "$example built $way does not run: $(tail -n 5 "$dir/$example.err")"
     tr -d '\r' <"$dir/$example.raw" >"$dir/$example.out"
   done
-  "$PYTHON" "$ROOT/tests/consumers/check_example_output.py" "$dir/evaluate_and_refine.out" ||
+  "$PYTHON" "$ROOT/tests/stages/consumers/check_example_output.py" "$dir/evaluate_and_refine.out" ||
     fail "evaluate_and_refine built $way printed wrong values"
-  "$PYTHON" "$ROOT/tests/consumers/check_quick_start_output.py" "$dir/quick_start.out" ||
+  "$PYTHON" "$ROOT/tests/stages/consumers/check_quick_start_output.py" "$dir/quick_start.out" ||
     fail "quick_start built $way printed wrong values"
   echo "  the examples built $way print the expected curve"
 }
@@ -219,7 +216,7 @@ check_installed_debs() {
   run "$WORK/installed-e2e.log" env \
     "BSPLINE_FLTK_VERSION=$(sed -n 's/^BSPLINE_FLTK_VERSION:INTERNAL=//p' "$cache")" \
     "BSPLINE_FLTK_DRAWING=$(sed -n 's/^BSPLINE_FLTK_DRAWING:INTERNAL=//p' "$cache")" \
-    "$PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" /usr/bin/bspline-editor WindowTest StartPictureTest
+    "$TEST_PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" /usr/bin/bspline-editor WindowTest StartPictureTest
   echo "/usr/bin/bspline-editor passes the window and start-picture tests"
 
   local dir="$WORK/debian-consumers"
@@ -252,15 +249,8 @@ check_installed_debs() {
 # as the default display (wine's desktop process stays on the first one it
 # finds); one wineserver for all that runs under it.
 start_wine() {
-  local number_file="$WORK/xvfb.display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
-  STAGE_XVFB=$!
-  for _ in $(seq 100); do
-    [ -s "$number_file" ] && break
-    sleep 0.1
-  done
-  DISPLAY=":$(cat "$number_file")"
-  export DISPLAY WINEPREFIX="$WORK/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  start_x_server 1280x1024x24
+  export WINEPREFIX="$WORK/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset WINEPATH
   run "$WORK/wineboot.log" env WINEARCH=win64 wineboot --init
   wineserver --wait
@@ -269,10 +259,9 @@ start_wine() {
 }
 
 stop_wine() {
-  if [ -n "${STAGE_XVFB:-}" ]; then
+  if [ -n "${WINEPREFIX:-}" ]; then
     wineserver --kill 2>/dev/null || true
-    kill "$STAGE_XVFB" 2>/dev/null || true
-    STAGE_XVFB=""
+    unset WINEPREFIX
   fi
 }
 
@@ -294,7 +283,7 @@ check_windows_installer() {
   local format
   format=$(x86_64-w64-mingw32-objdump -f "$setup")
   grep -q 'file format pei-x86-64' <<<"$format" || fail "the installer is not a 64-bit program: $format"
-  run "$WORK/setup-program.log" "$PYTHON" "$ROOT/tests/cross/check_windows_program.py" \
+  run "$WORK/setup-program.log" "$TEST_PYTHON" "$ROOT/tests/stages/check_windows_program.py" \
     x86_64-w64-mingw32-objdump "$setup" --gui --icon "$ROOT/editor/desktop/bspline-editor.ico"
   before=$(drive_c_listing)
   run "$WORK/setup.log" wine "$setup" /S
@@ -308,12 +297,12 @@ check_windows_installer() {
     grep -q "^ *$value " "$WORK/uninstall-entry.txt" || fail "the uninstall entry has no $value"
   done
   echo "the 64-bit installer (/S) installed the editor, its license and the uninstaller, a Start-menu shortcut and an uninstall entry"
-  run "$WORK/installed-program.log" "$PYTHON" "$ROOT/tests/cross/check_windows_program.py" \
+  run "$WORK/installed-program.log" "$TEST_PYTHON" "$ROOT/tests/stages/check_windows_program.py" \
     x86_64-w64-mingw32-objdump "$folder/bspline-editor.exe" --gui --icon "$ROOT/editor/desktop/bspline-editor.ico"
   (cd "$folder" && run "$WORK/installed-window.log" env BSPLINE_LAUNCHER=wine \
-    "$PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" bspline-editor.exe WindowTest)
+    "$TEST_PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" bspline-editor.exe WindowTest)
   echo "the installed editor passes the window test"
-  BSPLINE_LAUNCHER=wine "$PYTHON" "$ROOT/tests/cross/check_window_icon.py" \
+  BSPLINE_LAUNCHER=wine "$TEST_PYTHON" "$ROOT/tests/stages/check_window_icon.py" \
     "$folder/bspline-editor.exe" "$ROOT/editor/desktop/bspline-editor.ico" ||
     fail "the installed editor's window does not show its icon"
 
@@ -337,7 +326,7 @@ check_portable_zip() {
   mkdir -p "$dir"
   run "$WORK/unzip.log" unzip -q "$(released '*-win64-portable.zip')" -d "$dir"
   (cd "$dir"/bspline-*-win64 && run "$WORK/portable-window.log" env BSPLINE_LAUNCHER=wine \
-    "$PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" bspline-editor.exe WindowTest)
+    "$TEST_PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" bspline-editor.exe WindowTest)
   echo "the editor from the unpacked portable zip passes the window test"
 }
 
@@ -355,7 +344,7 @@ check_development_zip() {
   # Linked -static, as the project links its own programs, so that they
   # need no DLL of the MinGW runtime beside them.
   build_examples "with find_package (MinGW-w64)" "$WORK/mingw-find-package" \
-    --toolchain "$ROOT/tests/cross/toolchain-mingw-x86_64.cmake" "-DCMAKE_PREFIX_PATH=$prefix" \
+    --toolchain "$ROOT/cmake/toolchains/mingw-x86_64.cmake" "-DCMAKE_PREFIX_PATH=$prefix" \
     -DCMAKE_EXE_LINKER_FLAGS=-static
   check_examples "with find_package against the development zip (MinGW-w64, under wine)" \
     "$WORK/mingw-find-package" wine
@@ -424,7 +413,8 @@ elif [ -n "$(missing x86_64-w64-mingw32-g++-posix makensis)" ]; then
 fi
 rm -rf "$WORK"
 mkdir -p "$WORK"
-trap 'remove_debs; stop_wine' EXIT
+on_exit remove_debs
+on_exit stop_wine
 make_release
 lint_packages
 check_installed_debs

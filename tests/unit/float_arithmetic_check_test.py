@@ -1,13 +1,14 @@
 #!/usr/bin/python3
-"""spline/float_arithmetic_check.h against MSVC's predefined macros.
+"""spline/float_arithmetic_check.h against the float settings it must refuse.
 
 usage: float_arithmetic_check_test.py CXX_COMPILER HEADER
 
-No MSVC runs here, so the header's MSVC branch is checked with the
-preprocessor of the compiler at hand: every predefined macro is dropped
-(-undef) and MSVC's are given by hand, for the settings a Visual Studio
-user can choose. The GCC and Clang branch is compiled for real in every
-build (and for 32-bit x86 in the cross builds).
+The GCC and Clang branch is preprocessed by the compiler at hand (GCC or
+Clang), with its own predefined macros, under each flag that changes float
+results; it is also compiled for real in every build (and for 32-bit x86 in
+the cross builds). No MSVC runs here, so the MSVC branch is checked with the
+same preprocessor: every predefined macro is dropped (-undef) and MSVC's
+are given by hand, for the settings a Visual Studio user can choose.
 """
 
 import subprocess
@@ -32,25 +33,63 @@ MSVC_CASES = [
 ]
 
 
-def preprocess(macros):
-    """(exit status, stderr) of preprocessing the header as MSVC 19.30 with `macros`."""
-    command = [COMPILER, "-E", "-undef", "-nostdinc", "-x", "c++", "-D_MSC_VER=1930",
-               "-D_WIN32=1"] + ["-D" + m for m in macros] + [HEADER, "-o", "/dev/null"]
+# (the flags, what the header must say: None when it accepts, else a word
+# of its #error). GCC turns -fassociative-math off, with a warning, unless
+# signed zeros and traps are given up too, so it is given with both.
+GCC_CLANG_CASES = [
+    ([], None),
+    (["-O2", "-ffp-contract=off"], None),
+    (["-ffast-math"], "-ffast-math"),
+    (["-ffinite-math-only"], "-ffinite-math-only"),
+    (["-fassociative-math", "-fno-signed-zeros", "-fno-trapping-math"], "-fassociative-math"),
+    (["-freciprocal-math"], "-freciprocal-math"),
+    (["-funsafe-math-optimizations"], "-fassociative-math"),
+]
+# Flags that Clang (14) applies without defining any macro for them: no
+# header can see them there.
+CLANG_UNSEEN = {"-fassociative-math", "-freciprocal-math", "-funsafe-math-optimizations"}
+
+
+def is_clang():
+    version = subprocess.run([COMPILER, "--version"], capture_output=True, text=True).stdout
+    return "clang" in version
+
+
+def preprocess(arguments):
+    """(exit status, stderr) of preprocessing the header with these compiler arguments."""
+    command = [COMPILER, "-E", "-x", "c++"] + arguments + [HEADER, "-o", "/dev/null"]
     result = subprocess.run(command, capture_output=True, text=True)
     return result.returncode, result.stderr
 
 
-class MsvcMacros(unittest.TestCase):
-    def test_each_setting(self):
+def as_msvc(macros):
+    """The arguments that preprocess as MSVC 19.30 would, with `macros` defined."""
+    return ["-undef", "-nostdinc", "-D_MSC_VER=1930", "-D_WIN32=1"] + ["-D" + m for m in macros]
+
+
+class HeaderVerdicts(unittest.TestCase):
+    def assert_verdict(self, arguments, refusal):
+        """The header accepts (refusal None) or refuses with `refusal` in its #error."""
+        status, errors = preprocess(arguments)
+        if refusal is None:
+            self.assertEqual(status, 0, "refused: " + errors)
+        else:
+            self.assertNotEqual(status, 0, "accepted")
+            self.assertIn("#error", errors)
+            self.assertIn(refusal, errors)
+
+    def test_each_gcc_or_clang_flag(self):
+        clang = is_clang()
+        for flags, refusal in GCC_CLANG_CASES:
+            with self.subTest(flags=" ".join(flags) or "none"):
+                if clang and CLANG_UNSEEN & set(flags):
+                    self.skipTest("Clang defines no macro for " + " ".join(flags))
+                self.assert_verdict(flags, refusal)
+
+    def test_each_msvc_setting(self):
         for name, macros, refusal in MSVC_CASES:
             with self.subTest(setting=name):
-                status, errors = preprocess(macros)
-                if refusal is None:
-                    self.assertEqual(status, 0, "refused: " + errors)
-                else:
-                    self.assertNotEqual(status, 0, "accepted")
-                    self.assertIn("#error", errors)
-                    self.assertIn(refusal, errors)
+                self.assert_verdict(as_msvc(macros), refusal)
 
 
 if __name__ == "__main__":

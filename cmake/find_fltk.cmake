@@ -1,5 +1,9 @@
 # Finds FLTK 1.x and provides it as the target `fltk_toolkit`, for the editor
-# and its tests.
+# and its tests, and says what the tests need to know of it in three
+# variables: BSPLINE_FLTK_VERSION (from its headers), BSPLINE_FLTK_DRAWING
+# (xlib, cairo, gdiplus, gdi or quartz) and BSPLINE_FLTK_WAYLAND (ON where it
+# runs as a Wayland client). Included by the top CMakeLists.txt, so that the
+# editor's and the tests' folders see them.
 #
 # FLTK 1.4 and later install a CMake package whose targets carry the
 # toolkit's own link dependencies (X11, Xft and fontconfig; Cairo, Pango,
@@ -16,7 +20,7 @@ find_package(FLTK 1.4 CONFIG QUIET)
 function(bspline_fltk_not_found)
   if(CMAKE_CROSSCOMPILING)
     set(how "  build FLTK for ${CMAKE_SYSTEM_NAME} with the same toolchain file and name its\n"
-            "  install prefix in CMAKE_PREFIX_PATH (tests/toolkits/build_fltk.sh does it for MinGW-w64)\n")
+            "  install prefix in CMAKE_PREFIX_PATH (tests/stages/build_fltk.sh does it for MinGW-w64)\n")
   elseif(WIN32)
     set(how "  MSYS2 (UCRT64 shell): pacman -S mingw-w64-ucrt-x86_64-fltk\n"
             "  vcpkg:               vcpkg install fltk, and configure with\n"
@@ -55,17 +59,19 @@ function(bspline_fltk_platform_libraries variable)
 endfunction()
 
 add_library(fltk_toolkit INTERFACE)
-set(fltk_target "")
+# The target of FLTK's CMake package that the toolkit comes from; empty when
+# it is found as a bare library.
+set(BSPLINE_FLTK_TARGET "")
 if(FLTK_FOUND AND WIN32 AND TARGET fltk::fltk)
   # On Windows the static toolkit, so that the installed program needs no
   # DLL beside it.
-  set(fltk_target fltk::fltk)
+  set(BSPLINE_FLTK_TARGET fltk::fltk)
   message(STATUS "FLTK ${FLTK_VERSION} (static, CMake package in ${FLTK_DIR})")
 elseif(FLTK_FOUND AND TARGET fltk::fltk-shared)
-  set(fltk_target fltk::fltk-shared)
+  set(BSPLINE_FLTK_TARGET fltk::fltk-shared)
   message(STATUS "FLTK ${FLTK_VERSION} (shared, CMake package in ${FLTK_DIR})")
 elseif(FLTK_FOUND AND TARGET fltk::fltk)
-  set(fltk_target fltk::fltk)
+  set(BSPLINE_FLTK_TARGET fltk::fltk)
   message(STATUS "FLTK ${FLTK_VERSION} (CMake package in ${FLTK_DIR})")
 else()
   find_path(FLTK_INCLUDE_DIR FL/Fl.H)
@@ -80,8 +86,8 @@ else()
   target_link_libraries(fltk_toolkit INTERFACE ${FLTK_LIBRARY} ${fltk_platform_libraries})
   message(STATUS "FLTK library ${FLTK_LIBRARY}, headers in ${FLTK_INCLUDE_DIR}")
 endif()
-if(fltk_target)
-  target_link_libraries(fltk_toolkit INTERFACE ${fltk_target})
+if(BSPLINE_FLTK_TARGET)
+  target_link_libraries(fltk_toolkit INTERFACE ${BSPLINE_FLTK_TARGET})
 endif()
 
 # Which toolkit the gui tests run on: FLTK's version from its headers, and
@@ -89,7 +95,7 @@ endif()
 # GDI (FLTK 1.3 on Windows, 1.4 built with FLTK_GRAPHICS_GDIPLUS=OFF) draw
 # exact pixels; Cairo (FLTK 1.4's default Linux build), GDI+ (its default
 # Windows build) and Quartz (macOS) antialias. The tests compare exact pixels
-# only on xlib and gdi. Kept in the cache so that the tests' folders see them.
+# only on xlib and gdi.
 list(GET FLTK_INCLUDE_DIR 0 fltk_headers)
 file(STRINGS "${fltk_headers}/FL/Enumerations.H" fltk_version_lines
   REGEX "^#define[ \t]+FL_(MAJOR|MINOR|PATCH)_VERSION[ \t]+[0-9]+")
@@ -99,7 +105,7 @@ foreach(part MAJOR MINOR PATCH)
   list(APPEND fltk_version_parts "${CMAKE_MATCH_1}")
 endforeach()
 string(REPLACE ";" "." fltk_version "${fltk_version_parts}")
-set(BSPLINE_FLTK_VERSION "${fltk_version}" CACHE INTERNAL "FLTK version, from its headers")
+set(BSPLINE_FLTK_VERSION "${fltk_version}")
 set(fltk_config_lines "")
 if(EXISTS "${fltk_headers}/FL/fl_config.h")
   file(STRINGS "${fltk_headers}/FL/fl_config.h" fltk_config_lines
@@ -109,8 +115,8 @@ if(WIN32)
   # GDI+ is a build option of FLTK 1.4 that no installed header records: the
   # toolkit's library (static, or the DLL) calls GDI+ by name or it does not.
   set(fltk_library_file "${FLTK_LIBRARY}")
-  if(fltk_target)
-    get_target_property(fltk_library_file ${fltk_target} LOCATION)
+  if(BSPLINE_FLTK_TARGET)
+    get_target_property(fltk_library_file ${BSPLINE_FLTK_TARGET} LOCATION)
   endif()
   file(STRINGS "${fltk_library_file}" fltk_gdiplus_calls REGEX "GdiplusStartup" LIMIT_COUNT 1)
   if(fltk_gdiplus_calls)
@@ -125,8 +131,7 @@ elseif(fltk_config_lines MATCHES "FLTK_USE_CAIRO")
 else()
   set(fltk_drawing xlib)
 endif()
-set(BSPLINE_FLTK_DRAWING ${fltk_drawing} CACHE INTERNAL
-  "How FLTK draws: xlib, cairo, gdiplus, gdi or quartz")
+set(BSPLINE_FLTK_DRAWING ${fltk_drawing})
 message(STATUS "FLTK ${BSPLINE_FLTK_VERSION}, drawing through ${BSPLINE_FLTK_DRAWING}")
 # Drawing through Cairo, the editor also calls Cairo itself (cairo_marks.cpp).
 if(fltk_drawing STREQUAL cairo)
@@ -144,8 +149,7 @@ endif()
 # compositor is (FLTK 1.4's default Linux build): the gui tests then run
 # under a Wayland compositor too.
 if(fltk_config_lines MATCHES "FLTK_USE_WAYLAND")
-  set(fltk_wayland ON)
+  set(BSPLINE_FLTK_WAYLAND ON)
 else()
-  set(fltk_wayland OFF)
+  set(BSPLINE_FLTK_WAYLAND OFF)
 endif()
-set(BSPLINE_FLTK_WAYLAND ${fltk_wayland} CACHE INTERNAL "Whether FLTK can run as a Wayland client")

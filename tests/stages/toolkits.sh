@@ -2,30 +2,28 @@
 # Builds the editor against FLTK 1.4 as well as the system's FLTK 1.3, and
 # runs the gui tests on each FLTK 1.4 build.
 #
-#   BSPLINE_FLTK14_ARCHIVE=/path/to/fltk-1.4.5-source.tar.gz tests/toolkits/run_toolkits.sh
+#   BSPLINE_FLTK14_ARCHIVE=/path/to/fltk-1.4.5-source.tar.gz tests/stages/toolkits.sh
 #
 # FLTK is built from that source archive twice (by build_fltk.sh, cached
 # outside the clone, so only the first run pays for it): X11-only and static,
 # drawing through Xlib as FLTK 1.3 does; and the release's default Linux
 # build, Wayland and X11, drawing through Cairo, with a shared libfltk. For
-# each the editor and its gui tests are built in build-sh/fltk14-<build> and
-# `ctest -L gui` runs them. Then the editor is installed into a scratch
+# each the editor and its gui tests are built in build-sh/fltk14-<build>, the
+# presets fltk14-x11 and fltk14-default (CMakePresets.json, with FLTK's
+# install prefix in BSPLINE_FLTK_PREFIX), whose test presets run the `gui`
+# tests. Then the editor is installed into a scratch
 # prefix and started there: linked to a shared libfltk outside the loader's
 # path, it must still find it (its install RPATH).
 # On the default build, after its gui tests, `ctest -L wayland` runs them
 # again with the editor as a native Wayland client under a headless sway
-# (docs/wayland.md).
+# (docs/wayland.md; the test preset fltk14-default-wayland).
 #
 # Without the variable, or when it names no file, the runs are skipped and
 # the reason is printed; that is not a failure.
 set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-JOBS=$(nproc 2>/dev/null || echo 2)
-
-step() { printf '\n==== %s ====\n' "$*"; }
+source "$(dirname "$0")/common.sh"
 
 step "gui tests against FLTK 1.4"
-source "$ROOT/tests/toolkits/fltk14_archive.sh"
 fltk14_archive_or_skip "the FLTK 1.4 builds and their gui tests"
 
 # check_installed_editor BUILD_DIR PREFIX: installs the editor into a scratch
@@ -54,7 +52,7 @@ check_installed_editor() {
   # It runs until it is ended: still running after 3 s means it started
   # (a missing library ends it at once with 127, no display with 1).
   local status=0
-  xvfb-run -a -s "-screen 0 1024x768x24" timeout 3 "$program" || status=$?
+  with_x_server 1024x768x24 timeout 3 "$program" || status=$?
   rm -rf "$scratch"
   if [ "$status" -ne 124 ]; then
     echo "the installed editor ended with status $status instead of running"
@@ -85,19 +83,18 @@ run_wayland_tests() {
     echo "To run them: apt-get install libwayland-dev libxkbcommon-dev libwayland-bin"
     return 0
   fi
-  cmake --build "$build" -j "$JOBS" --target wayland_virtual_input
-  ctest --test-dir "$build" -L wayland --output-on-failure
+  cmake --build "$build" --target wayland_virtual_input
+  test_preset fltk14-default-wayland
 }
 
 for build in x11 default; do
   step "FLTK 1.4 ($build build) from $ARCHIVE"
-  prefix=$("$ROOT/tests/toolkits/build_fltk.sh" "$ARCHIVE" "$build")
+  prefix=$("$ROOT/tests/stages/build_fltk.sh" "$ARCHIVE" "$build")
   echo "FLTK installed in $prefix"
-  dir="$ROOT/build-sh/fltk14-$build"
-  mkdir -p "$dir"
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$prefix" \
-    -DBSPLINE_TESTS=ON -DBSPLINE_BENCH=OFF >"$dir/configure.log" 2>&1 ||
-    { cat "$dir/configure.log"; exit 1; }
+  preset=fltk14-$build
+  dir=$(preset_dir "$preset")
+  export BSPLINE_FLTK_PREFIX=$prefix
+  configure_preset "$preset"
   # A configure that fell back to another FLTK would test the wrong toolkit.
   if ! grep -q "^FLTK_DIR:PATH=$prefix/" "$dir/CMakeCache.txt"; then
     echo "the configure in $dir did not take FLTK from $prefix:"
@@ -105,9 +102,9 @@ for build in x11 default; do
     exit 1
   fi
   grep -E "^-- FLTK " "$dir/configure.log"
-  cmake --build "$dir" -j "$JOBS" --target bspline-editor spline_widget_test bspline-editor-one-by-one
+  build_preset "$preset"
   step "gui tests against FLTK 1.4 ($build build)"
-  ctest --test-dir "$dir" -L gui --output-on-failure
+  test_preset "$preset"
   if [ "$build" = default ]; then
     run_wayland_tests "$dir"
   fi

@@ -12,25 +12,25 @@
 #   subproject  add_subdirectory from a project with its own target `spline`,
 #               compiled with -Wshadow -Werror (static build only);
 #   pkg-config  the compiler with `pkg-config --cflags --libs bspline`;
-# and builds tests/consumers/shared_library, a consumer's own shared library
+# and builds tests/stages/consumers/shared_library, a consumer's own shared library
 # that links bspline::spline, against the prefix. bspline.pc must give
 # normalised paths for an install to /usr (which pkg-config then leaves out)
 # as well as for the temporary prefix. The shared library must export
-# nothing but the public classes, and the static one must be
-# position-independent even where the compiler's default is not.
+# nothing but the public classes, built as it is installed and built Debug,
+# and the static one must be position-independent even where the compiler's
+# default is not.
 #
-#   tests/consumers/run_consumers.sh [BUILD_DIR]
+#   tests/stages/consumers.sh [BUILD_DIR]
 #
 # BUILD_DIR is a configured and built tree with the editor and the static
-# library (default build-sh/plain, which `./build.sh test` makes). The
-# shared build is configured and built here, in build-sh/shared. The work
-# folder is removed after a pass and kept, with its logs, after a failure.
+# library (default build-sh/plain, the preset `plain`, which `./build.sh
+# test` makes). The other builds are configured and built here from their
+# presets: shared, shared-debug and static-no-pie, in build-sh/<preset>. The
+# work folder is removed after a pass and kept, with its logs, after a failure.
 set -euo pipefail
-HERE=$(cd "$(dirname "$0")" && pwd)
-ROOT=$(cd "$HERE/../.." && pwd)
-BUILD=$(cd "${1:-$ROOT/build-sh/plain}" && pwd)
-SHARED_BUILD="$ROOT/build-sh/shared"
-JOBS=$(nproc 2>/dev/null || echo 2)
+source "$(dirname "$0")/common.sh"
+HERE=$ROOT/tests/stages
+BUILD=$(cd "${1:-$(preset_dir plain)}" && pwd)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bspline-consumers.XXXXXX")
 EXAMPLES=(evaluate_and_refine quick_start)
 # Set per build by check_build: static or shared, and its install prefix.
@@ -44,11 +44,7 @@ fail() {
 }
 
 # run LOG COMMAND...: runs the command with its output in LOG, shown on failure.
-run() {
-  local log=$1
-  shift
-  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; fail "$* (log: $log)"; }
-}
+run() { quietly "$@" || fail "${*:2}"; }
 
 # The one file under the prefix with this name, e.g. bspline.pc.
 installed() {
@@ -175,7 +171,7 @@ PYTHON
 # also shows that the editor finds its libraries there.
 check_window_class() {
   local class
-  class=$(xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+  class=$(with_x_server 1024x768x24 sh -c '
     "$1" & editor=$!
     window=$(timeout 60 xdotool search --sync --name "^B-spline\$" | head -n 1)
     xprop -id "$window" WM_CLASS
@@ -242,7 +238,7 @@ build_installed_consumer() {
 
 build_subproject_consumer() {
   local dir="$WORK/subproject"
-  run "$WORK/subproject.log" cmake -S "$HERE/subproject" -B "$dir" -DBSPLINE_SOURCE_DIR="$ROOT" \
+  run "$WORK/subproject.log" cmake -S "$HERE/consumers/subproject" -B "$dir" -DBSPLINE_SOURCE_DIR="$ROOT" \
     -DCMAKE_CXX_FLAGS="-Wshadow -Werror"
   run "$WORK/subproject.log" cmake --build "$dir" -j "$JOBS"
   for option in BSPLINE_EDITOR BSPLINE_TESTS BSPLINE_BENCH BSPLINE_INSTALL; do
@@ -268,7 +264,7 @@ build_pkg_config_consumer() {
 
 build_shared_library_consumer() {
   local dir="$WORK/$KIND-shared-library"
-  run "$dir.log" cmake -S "$HERE/shared_library" -B "$dir" -DCMAKE_PREFIX_PATH="$PREFIX"
+  run "$dir.log" cmake -S "$HERE/consumers/shared_library" -B "$dir" -DCMAKE_PREFIX_PATH="$PREFIX"
   run "$dir.log" cmake --build "$dir" -j "$JOBS"
   run "$dir.log" "$dir/use_curve_tools"
 }
@@ -278,24 +274,33 @@ build_shared_library_consumer() {
 # (as Debian's does): built with -fno-pie, it must still go into a
 # consumer's shared library.
 check_position_independence() {
-  local build="$WORK/no-pie-build"
   KIND=static-no-pie
   PREFIX="$WORK/no-pie-prefix"
-  run "$WORK/no-pie.log" cmake -S "$ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBSPLINE_EDITOR=OFF -DBSPLINE_TESTS=OFF -DBSPLINE_GOLDEN=OFF -DBSPLINE_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS=-fno-pie -DCMAKE_EXE_LINKER_FLAGS=-no-pie
-  run "$WORK/no-pie.log" cmake --build "$build" -j "$JOBS"
-  run "$WORK/no-pie.log" cmake --install "$build" --prefix "$PREFIX"
+  configure_preset static-no-pie || fail "configuring the preset static-no-pie"
+  run "$WORK/no-pie.log" build_preset static-no-pie
+  run "$WORK/no-pie.log" cmake --install "$(preset_dir static-no-pie)" --prefix "$PREFIX"
   build_shared_library_consumer
   echo "static library built with -fno-pie: a consumer's own shared library links it"
+}
+
+# A Debug build inlines nothing, so every template of the standard library
+# that the library uses is emitted in it: without the hidden visibility of
+# inline functions they would all be exported. The export check must pass
+# there too (preset `shared-debug`, the library alone).
+check_debug_exports() {
+  KIND=shared-debug
+  configure_preset shared-debug || fail "configuring the preset shared-debug"
+  run "$WORK/shared-debug-build.log" build_preset shared-debug
+  check_exports "$(preset_dir shared-debug)/spline/libbspline.so.$(cache_value "$BUILD" CMAKE_PROJECT_VERSION)"
+  echo "shared library built Debug: exports the public classes alone"
 }
 
 # check_outputs WAY...: every way's output is right, and the same.
 check_outputs() {
   for way in "$@"; do
-    python3 "$HERE/check_example_output.py" "$WORK/$KIND-$way.evaluate_and_refine.out" ||
+    python3 "$HERE/consumers/check_example_output.py" "$WORK/$KIND-$way.evaluate_and_refine.out" ||
       fail "evaluate_and_refine built by $way printed wrong values"
-    python3 "$HERE/check_quick_start_output.py" "$WORK/$KIND-$way.quick_start.out" ||
+    python3 "$HERE/consumers/check_quick_start_output.py" "$WORK/$KIND-$way.quick_start.out" ||
       fail "quick_start built by $way printed wrong values"
     for example in "${EXAMPLES[@]}"; do
       cmp -s "$WORK/$KIND-installed.$example.out" "$WORK/$KIND-$way.$example.out" ||
@@ -339,12 +344,12 @@ check_build() {
 check_build static "$BUILD"
 check_position_independence
 
-# The shared build: the library and the editor only, and -Wshadow -Werror,
-# so that no part of them shadows a name (a parent project may build them so).
-cmake -S "$ROOT" -B "$SHARED_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON \
-  -DBSPLINE_TESTS=OFF -DBSPLINE_GOLDEN=OFF -DBSPLINE_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="-Wshadow -Werror" >"$WORK/shared-build.log" 2>&1 ||
-  { tail -n 40 "$WORK/shared-build.log"; fail "configuring the shared build"; }
-run "$WORK/shared-build.log" cmake --build "$SHARED_BUILD" -j "$JOBS"
-check_build shared "$SHARED_BUILD"
+# The shared build (preset `shared`): the library and the editor only, and
+# -Wshadow -Werror, so that no part of them shadows a name (a parent project
+# may build them so).
+KIND=shared
+configure_preset shared || fail "configuring the preset shared"
+run "$WORK/shared-build.log" build_preset shared
+check_build shared "$(preset_dir shared)"
+check_debug_exports
 rm -rf "$WORK"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the spline fuzz targets with clang's libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, then fuzzes the model for a bounded time.
+# UndefinedBehaviorSanitizer (the preset `fuzz`, in build-sh/fuzz, or in
+# FUZZ_BUILD_DIR), then fuzzes the model for a bounded time.
 #
-#   tests/fuzz/run_fuzzer.sh [SECONDS] [more libFuzzer flags...]
+#   tests/stages/fuzz.sh [SECONDS] [more libFuzzer flags...]
 #
 # SECONDS (default 60) is the whole run: the fast target spline_fuzzer (point
 # budget 1024) gets three quarters of it and spline_limit_fuzzer (no budget:
@@ -21,7 +22,7 @@
 #   SPLINE_FUZZ_TRACE=1 build-sh/fuzz/<target> build-sh/fuzz/artifacts/<file>
 #
 # To renew tests/fuzz/long_run_corpus/ after a long run
-# (FUZZ_ONLY=spline_fuzzer tests/fuzz/run_fuzzer.sh 3600): start a new
+# (FUZZ_ONLY=spline_fuzzer tests/stages/fuzz.sh 3600): start a new
 # directory with copies of the seeds, so that the merge keeps only inputs that
 # add to them, merge, drop the copies, and commit the result in place of the
 # old directory. -set_cover_merge=1 is -merge=1 choosing a smaller set with
@@ -31,36 +32,17 @@
 #     tests/fuzz/long_run_corpus build-sh/fuzz/corpus
 #   for seed in tests/fuzz/corpus/*; do rm "build-sh/fuzz/merged/${seed##*/}"; done
 set -euo pipefail
-HERE=$(cd "$(dirname "$0")" && pwd)
-ROOT=$(cd "$HERE/../.." && pwd)
-OUT=${FUZZ_BUILD_DIR:-$ROOT/build-sh/fuzz}
+source "$(dirname "$0")/common.sh"
+SOURCES=$ROOT/tests/fuzz
+OUT=${FUZZ_BUILD_DIR:-$(preset_dir fuzz)}
 SECONDS_TO_RUN=${1:-60}
 shift || true
 
-mkdir -p "$OUT/corpus" "$OUT/limit_corpus" "$OUT/artifacts" "$OUT/obj"
-COMMON=(-std=c++17 -O1 -g -Wall -Wextra -Werror -ffp-contract=off -fno-omit-frame-pointer
-  "-fsanitize=address,undefined,float-divide-by-zero,implicit-integer-truncation"
-  -fno-sanitize-recover=all -I "$ROOT/spline/include" -I "$ROOT/spline")
-# Only the library is instrumented for coverage, so the fuzzer steers by the
-# paths taken through the model; the checking code beside it would mostly add
-# noise and cost (its comparison hooks took a third of the run time).
-shared=()
-for source in "$ROOT"/spline/*.cpp; do
-  object="$OUT/obj/spline_$(basename "$source" .cpp).o"
-  clang++ "${COMMON[@]}" -fsanitize=fuzzer-no-link -c "$source" -o "$object"
-  shared+=("$object")
-done
-clang++ "${COMMON[@]}" -c "$HERE/reference_polygon.cpp" -o "$OUT/obj/reference_polygon.o"
-shared+=("$OUT/obj/reference_polygon.o")
-
-# build_target NAME POINT_BUDGET
-build_target() {
-  clang++ "${COMMON[@]}" -DSPLINE_FUZZ_POINT_BUDGET="$2" -c "$HERE/spline_fuzzer.cpp" \
-    -o "$OUT/obj/$1.o"
-  clang++ "${COMMON[@]}" -fsanitize=fuzzer "${shared[@]}" "$OUT/obj/$1.o" -o "$OUT/$1"
-}
-build_target spline_fuzzer 1024
-build_target spline_limit_fuzzer 65535
+# The preset `fuzz` (CMakePresets.json, tests/fuzz/CMakeLists.txt): clang with
+# libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
+configure_preset fuzz -B "$OUT"
+cmake --build "$OUT"
+mkdir -p "$OUT/corpus" "$OUT/limit_corpus" "$OUT/artifacts"
 
 # fuzz TARGET SECONDS WORKING_CORPUS [COMMITTED_CORPUS...]
 # -timeout: one input may legitimately subdivide to 65535 points a few times,
@@ -79,11 +61,11 @@ EXTRA_FLAGS=("$@")
 # inputs build polygons of tens of thousands of points, and replaying them
 # all would take the limit target's whole share.
 run_fast() {
-  local committed=("$HERE/corpus")
-  [ -d "$HERE/long_run_corpus" ] && committed=("$HERE/long_run_corpus" "${committed[@]}")
+  local committed=("$SOURCES/corpus")
+  [ -d "$SOURCES/long_run_corpus" ] && committed=("$SOURCES/long_run_corpus" "${committed[@]}")
   fuzz spline_fuzzer "$1" "$OUT/corpus" "${committed[@]}"
 }
-run_limit() { fuzz spline_limit_fuzzer "$1" "$OUT/limit_corpus" "$HERE/corpus"; }
+run_limit() { fuzz spline_limit_fuzzer "$1" "$OUT/limit_corpus" "$SOURCES/corpus"; }
 
 case "${FUZZ_ONLY:-}" in
   spline_fuzzer) run_fast "$SECONDS_TO_RUN" ;;

@@ -3,7 +3,7 @@
 # project's own files, which git ls-files finds (so files added later are
 # checked without a change here).
 #
-#   tests/lint/run_lint.sh [--fix] [STEP...]
+#   tests/stages/lint.sh [--fix] [STEP...]
 #
 # Steps, all by default, each printing the file and line of what it rejects
 # and the time it took:
@@ -17,15 +17,14 @@
 # find is left to fix by hand.
 #
 # A step whose tool is missing is skipped, saying what to install. clang-tidy
-# reads compile_commands.json from a build folder it configures,
+# reads compile_commands.json from the build folder of the preset `lint`,
 # build-sh/lint (BSPLINE_LINT_BUILD names another); BSPLINE_LINT_JOBS sets
 # how many clang-tidy processes run at once (2).
 set -euo pipefail
 export LC_NUMERIC=C  # a decimal point in $EPOCHREALTIME, for the step times
-ROOT=$(cd "$(dirname "$0")/../.." && pwd -P)
+source "$(dirname "$0")/common.sh"
+ROOT=$(cd "$ROOT" && pwd -P)
 cd "$ROOT"
-PYTHON=/usr/bin/python3
-[ -x "$PYTHON" ] || PYTHON=python3
 
 ALL_STEPS=(format tidy shellcheck pyflakes whitespace)
 FIX=0
@@ -96,7 +95,7 @@ step_format() {
   fi
   # Only the file:line:column lines; the code excerpts would be most of it.
   grep ': error: ' <<<"$output" || echo "$output"
-  echo "to lay them out: tests/lint/run_lint.sh --fix format"
+  echo "to lay them out: tests/stages/lint.sh --fix format"
   return 1
 }
 
@@ -105,14 +104,8 @@ step_tidy() {
     skip "no clang-tidy; install it (Debian: apt-get install clang-tidy)"
     return 0
   fi
-  local build=${BSPLINE_LINT_BUILD:-$ROOT/build-sh/lint}
-  local log="$build/configure.log"
-  mkdir -p "$build"
-  if ! cmake -S "$ROOT" -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$log" 2>&1; then
-    tail -n 20 "$log"
-    echo "configuring $build for compile_commands.json failed (log: $log)"
-    return 1
-  fi
+  local build=${BSPLINE_LINT_BUILD:-$(preset_dir lint)}
+  configure_preset lint -B "$build" || return 1
   # The project's own translation units: those in the database that git tracks.
   local units
   mapfile -t units < <(LC_ALL=C comm -12 \
@@ -163,7 +156,7 @@ step_pyflakes() {
 }
 
 step_whitespace() {
-  "$PYTHON" "$ROOT/tests/lint/check_whitespace.py" || return 1
+  "$PYTHON" "$ROOT/tests/stages/check_whitespace.py" || return 1
   echo "every text file keeps the whitespace rules of .editorconfig"
 }
 
