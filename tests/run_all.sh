@@ -41,7 +41,7 @@ valgrind -q --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,poss
   "$BUILD/plain/tests/unit/unit_tests" --gtest_brief=1
 
 step "the editor under valgrind memcheck (a short hostile session)"
-(cd "$BUILD/plain" && /usr/bin/python3 "$ROOT/tests/hostile/hostile_session.py" \
+(cd "$BUILD/plain" && PYTHONPATH="$ROOT/tests" /usr/bin/python3 "$ROOT/tests/hostile/hostile_session.py" \
   editor/bspline-editor --valgrind --events 300)
 
 step "sanitizer build"

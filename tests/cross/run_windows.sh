@@ -133,7 +133,7 @@ wine "$BUILD/tests/memory/memory_tests.exe" --gtest_brief=1
 
 step "Windows: gui tests under wine (GDI+ drawing)"
 ctest --test-dir "$BUILD" -L gui -E '^hostile_session$' --output-on-failure
-(cd "$BUILD" && BSPLINE_LAUNCHER=wine "$PYTHON" "$ROOT/tests/hostile/hostile_session.py" \
+(cd "$BUILD" && BSPLINE_LAUNCHER=wine PYTHONPATH="$ROOT/tests" "$PYTHON" "$ROOT/tests/hostile/hostile_session.py" \
   editor/bspline-editor.exe --events 300)
 
 step "Windows: the editor with FLTK found as a bare library"
@@ -152,7 +152,7 @@ ls "$scratch/bin"
 "$PYTHON" "$HERE/check_windows_program.py" "$OBJDUMP" "$scratch/bin/bspline-editor.exe" \
   --gui --icon "$ROOT/editor/desktop/bspline-editor.ico"
 "$PYTHON" "$HERE/check_windows_program.py" "$OBJDUMP" "$bare/editor/bspline-editor.exe" --gui
-(cd "$scratch/bin" && BSPLINE_LAUNCHER=wine "$PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" \
+(cd "$scratch/bin" && BSPLINE_LAUNCHER=wine PYTHONPATH="$ROOT/tests" "$PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" \
   bspline-editor.exe WindowTest)
 rm -rf "$scratch"
 

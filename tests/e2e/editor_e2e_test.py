@@ -4,8 +4,10 @@ by real XTEST mouse and key events, judged from screenshots of its window.
 
 usage: editor_e2e_test.py PATH_TO_EDITOR [unittest arguments, e.g. a TestCase name]
 
-With BSPLINE_DISPLAY_SERVER=wayland the same tests run the editor as a
-Wayland client under a private headless sway instead (gui_harness.py).
+BSPLINE_DISPLAY_SERVER chooses the display server (the harness package,
+tests/harness/): x11 by default; sway, mutter or kwin run the same tests with
+the editor as a native Wayland client under that compositor, headless.
+Run with tests/ on PYTHONPATH (CTest sets it).
 
 Each TestCase class has its own X server; each test starts the editor anew
 unless the class only looks at the start picture. Every session ends as a
@@ -19,17 +21,16 @@ import unittest
 
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import editor_picture as ep  # noqa: E402
-from gui_harness import App, Server, launcher  # noqa: E402
+import editor_picture as ep
+from harness import App, Server, launcher
+from harness.editor import TITLE
 
 EDITOR = None  # set from the command line
-TITLE = "B-spline"
 
 
 def editor_command():
     """The command line that starts the editor, through the launcher of a
-    cross build (see xharness.launcher)."""
+    cross build (see harness.base.launcher)."""
     return launcher() + [EDITOR]
 
 

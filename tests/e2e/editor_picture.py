@@ -6,7 +6,7 @@ points alone: the closed uniform cubic B-spline and its subdivision rule,
 written from the mathematics, not from the editor's code. A spline point
 (x, y) is drawn at pixel (floor(x), floor(y)) of the window's client area.
 
-Pictures are RGB uint8 arrays (height, width, 3) as xharness returns them.
+Pictures are RGB uint8 arrays (height, width, 3) as the harness returns them.
 
 How the toolkit draws decides how exact the checks can be. Through Xlib
 (FLTK 1.3, and FLTK 1.4 built for X11 alone) every pixel of a line or a
@@ -27,11 +27,13 @@ import subprocess
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
+from harness import editor
+
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
 RED = (255, 0, 0)
 
-START_POINTS = [(200.0, 150.0), (200.0, 450.0), (600.0, 150.0), (600.0, 450.0)]
+START_POINTS = editor.START_POINTS
 
 CURVE_WIDTH = 4
 MARKER_SIZE = 8
@@ -65,20 +67,7 @@ def closed_curve(points, per_segment=400):
     return np.concatenate(segments)
 
 
-def subdivide_closed(points):
-    """One step of cubic B-spline subdivision of a closed polygon: 2n points.
-
-    Point 2s is the midpoint of edge s, point 2s + 1 the new position
-    (P[s] + 6 P[s+1] + P[s+2]) / 8 of vertex s + 1.
-    """
-    p = [np.asarray(q, dtype=float) for q in points]
-    n = len(p)
-    result = []
-    for s in range(n):
-        a, b, e = p[s], p[(s + 1) % n], p[(s + 2) % n]
-        result.append(tuple((a + b) / 2))
-        result.append(tuple((a + 6 * b + e) / 8))
-    return result
+subdivide_closed = editor.subdivide_closed
 
 
 def pixel(point):

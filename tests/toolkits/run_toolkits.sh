@@ -64,7 +64,7 @@ check_installed_editor() {
 }
 
 # run_wayland_tests BUILD_DIR: the gui tests again, the editor a native
-# Wayland client under a private headless sway (tests/e2e/wlharness.py,
+# Wayland client under a private headless sway (tests/harness/sway.py,
 # CTest label `wayland`). Skipped, with the reason, where sway or what the
 # tests' input client needs is missing.
 run_wayland_tests() {

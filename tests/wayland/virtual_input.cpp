@@ -1,6 +1,6 @@
 // A Wayland client that gives a compositor's seat one pointer and one
 // keyboard of its own and moves, clicks and types on them as told on its
-// standard input. The gui tests' Wayland harness (tests/e2e/wlharness.py)
+// standard input. The gui tests' Wayland harness (tests/harness/sway.py)
 // drives the editor through it, as xdotool does on X11.
 //
 // It uses two protocols that wlroots compositors (sway) offer for this:
