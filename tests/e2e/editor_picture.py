@@ -490,3 +490,44 @@ def ink_box(mask):
     if len(xs) == 0:
         return None
     return int(xs.min()), int(ys.min()), int(xs.max()), int(ys.max())
+
+
+# ---- the title bar ------------------------------------------------------------
+
+def title_ink_size(bar, contrast=96, gap=8):
+    """(width, height) of the ink around the middle of a title bar picture: the
+    title, as desktops centre it, without the buttons at the ends (ink farther
+    than `gap` columns from the rest). Ink is what stands out from the bar's
+    commonest colour by more than `contrast` in a channel, dark text on a
+    light bar or light on a dark one. None when there is none."""
+    background = np.median(bar.reshape(-1, 3), axis=0)
+    ink = (np.abs(bar.astype(int) - background) > contrast).any(axis=2)
+    columns = np.flatnonzero(ink.any(axis=0))
+    middle = bar.shape[1] // 2
+    groups = np.split(columns, np.flatnonzero(np.diff(columns) > gap) + 1)
+    text = [g for g in groups if len(g) and g[0] - gap <= middle <= g[-1] + gap]
+    if not text:
+        return None
+    left, top, right, bottom = ink_box(ink[:, text[0][0]:text[0][-1] + 1])
+    return right - left + 1, bottom - top + 1
+
+
+def title_sizes(title, font_file, points=range(8, 17)):
+    """(width, height) of the ink of `title` in the font at each of the sizes
+    a desktop's title bar may use."""
+    sizes = []
+    for size in points:
+        font = ImageFont.truetype(font_file, size)
+        canvas = Image.new("L", (40 * size, 4 * size), 0)
+        ImageDraw.Draw(canvas).text((size, size), title, font=font, fill=255)
+        left, top, right, bottom = ink_box(np.asarray(canvas) > 127)
+        sizes.append((right - left + 1, bottom - top + 1))
+    return sizes
+
+
+def same_text_size(found, expected):
+    """Whether ink of `found` size can be text of `expected` size: as high to
+    within a pixel, as wide to within a pixel, or up to three wider where the
+    text is drawn bold (made bold from the regular font, which is all the
+    pinned fonts hold)."""
+    return abs(found[1] - expected[1]) <= 1 and -1 <= found[0] - expected[0] <= 3

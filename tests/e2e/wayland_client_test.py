@@ -42,6 +42,9 @@ class WaylandClientTest(e2e.EditorTestCase):
 
     def test_xdg_shell_window_whose_app_id_is_the_desktop_entry_name(self):
         app = self.start_editor()
+        if not hasattr(app, "shell_and_app_id"):
+            self.skipTest("this compositor tells no window's shell and app_id (mutter without "
+                          "GNOME Shell)")
         entry_name = os.path.splitext(os.path.basename(DESKTOP_ENTRY))[0]
         self.assertEqual(app.shell_and_app_id(), ("xdg_shell", entry_name))
 

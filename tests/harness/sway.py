@@ -48,7 +48,6 @@ class SwayServer(wayland.WaylandServer):
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
-        self._input = None
         self.ipc_socket = None
 
     def start(self):
@@ -66,7 +65,7 @@ class SwayServer(wayland.WaylandServer):
             self.start_compositor(["sway", "--config", config], self.compositor_env(
                 WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman"))
             self.wait_for(self._answers, "sway's Wayland and IPC sockets")
-            self._input = wayland.InputClient(input_client, self.env())
+            self.start_input_client([input_client])
         except BaseException:
             self.stop()
             raise
@@ -79,13 +78,6 @@ class SwayServer(wayland.WaylandServer):
         self.wayland_display = os.path.basename(displays[0])
         self.ipc_socket = sockets[0]
         return self.swaymsg("get_outputs", check=False) is not None
-
-    def stop(self):
-        """Ends the input client, then sway; programs on the server must have ended first."""
-        if self._input is not None:
-            self._input.stop()
-            self._input = None
-        super().stop()
 
     def env(self):
         env = super().env()
@@ -129,19 +121,6 @@ class SwayServer(wayland.WaylandServer):
         self.swaymsg("command", "output %s scale %s" % (OUTPUT, scale))
         self.scale = scale
 
-    # ---- input ------------------------------------------------------------
-
-    def pointer_to(self, x, y):
-        """Moves the pointer to screen pixel (x, y), clamped to the screen as on X11."""
-        x, y = self.clamp(x, y)
-        self._input.send("move %d %d %d %d" % (x, y, self.width, self.height))
-
-    def button(self, number, pressed):
-        self._input.send("%s %d" % ("press" if pressed else "release", number))
-
-    def key(self, name, pressed):
-        self._input.send("%s %s" % ("keydown" if pressed else "keyup", name))
-
 
 class App(wayland.App):
     """A program running on a SwayServer, with its one top-level window.
@@ -151,24 +130,11 @@ class App(wayland.App):
     floating window for about 0.2 s elsewhere, without its border.
     """
 
-    def _wait_for_window(self):
-        deadline = time.monotonic() + self.timeout
-        while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                raise self.ended_early()
-            node = self._own_window()
-            if node is not None:
-                self.window = node["id"]
-                self.wait_for_settled_layout(deadline)
-                return self.window
-            time.sleep(POLL_INTERVAL)
-        raise HarnessError("no window titled %r was shown within %.0f s; windows: %r"
-                           % (self.title, self.timeout, self.server.visible_windows()))
-
-    def _own_window(self):
+    def find_window(self):
+        """sway's id of the program's window: the visible one of its process and title."""
         for node in self.server.windows():
             if node["pid"] == self.proc.pid and node.get("name") == self.title and node.get("visible"):
-                return node
+                return node["id"]
         return None
 
     def node(self):

@@ -40,6 +40,9 @@ NOBODY = 65534
 # first show a new window for a moment at another place, or without its border.
 LAYOUT_SETTLE_TIME = 0.4
 
+# How far in from a title bar's ends its rounded corners reach.
+CORNER = 4
+
 CURSOR_THEME = "transparent"
 CURSOR_SIZE = 24
 # The cursor names that compositors and FLTK ask for (the X core cursor names and
@@ -82,6 +85,7 @@ class WaylandServer(base.Server):
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
         self._base = None  # the compositor's home, runtime directory and cursor theme
+        self._input = None  # the input client, where the backend has one
         self.wayland_display = None
 
     # ---- the compositor's folders and process -------------------------------
@@ -94,7 +98,8 @@ class WaylandServer(base.Server):
         self._base = tempfile.mkdtemp(prefix="harness-wayland-")
         os.chmod(self._base, 0o755)
         os.mkdir(self.runtime_dir(), 0o700)
-        if os.geteuid() == 0:
+        if os.geteuid() == 0:  # the compositor's home and runtime directory
+            os.chown(self._base, NOBODY, NOBODY)
             os.chown(self.runtime_dir(), NOBODY, NOBODY)
         _write_cursor_theme(self.icons_dir())
 
@@ -132,13 +137,15 @@ class WaylandServer(base.Server):
                                      stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                                      preexec_fn=base.own_session_dying_with_parent)
 
-    def wait_for(self, ready, what):
-        """Polls ready() until it is true, failing when the compositor ends or time runs out."""
+    def wait_for(self, ready, what, proc=None):
+        """Polls ready() until it is true, failing when `proc` (by default the
+        compositor) ends or time runs out."""
+        proc = proc or self.proc
         deadline = time.monotonic() + self.timeout
         while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                raise HarnessError("the compositor ended with %d while %s was awaited: %s"
-                                   % (self.proc.returncode, what, self.log()))
+            if proc.poll() is not None:
+                raise HarnessError("%s ended with %d while %s was awaited: %s"
+                                   % (proc.args[0], proc.returncode, what, self.log()))
             if ready():
                 return
             time.sleep(POLL_INTERVAL)
@@ -150,7 +157,16 @@ class WaylandServer(base.Server):
                       "the Wayland socket %s" % name)
         self.wayland_display = name
 
+    def start_input_client(self, command):
+        """Starts the project's input client (see InputClient) with `command`."""
+        self._input = InputClient(command, self.env())
+
     def stop(self):
+        """Ends the input client, then the compositor; programs on the server
+        must have ended first."""
+        if self._input is not None:
+            self._input.stop()
+            self._input = None
         super().stop()
         if self._base is not None:
             shutil.rmtree(self._base, ignore_errors=True)
@@ -175,19 +191,93 @@ class WaylandServer(base.Server):
                    XCURSOR_SIZE=str(CURSOR_SIZE))
         return env
 
+    # ---- input, through the input client -------------------------------------
+
     def clamp(self, x, y):
         """A screen pixel moved onto the screen, as the pointer is on X11."""
         return min(max(int(x), 0), self.width - 1), min(max(int(y), 0), self.height - 1)
+
+    def pointer_to(self, x, y):
+        """Moves the pointer to screen pixel (x, y), clamped to the screen as on X11."""
+        x, y = self.clamp(x, y)
+        self._input.send("move %d %d %d %d" % (x, y, self.width, self.height))
+
+    def button(self, number, pressed):
+        self._input.send("%s %d" % ("press" if pressed else "release", number))
+
+    def key(self, name, pressed):
+        self._input.send("%s %s" % ("keydown" if pressed else "keyup", name))
+
+
+# A session bus on which the caller (root) and a compositor (nobody) meet.
+# It starts no services of its own.
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def dbus_module(packages):
+    """Python's dbus module; raises unittest.SkipTest, naming the apt-get line
+    of `packages`, where python3-dbus is missing."""
+    try:
+        import dbus
+    except ImportError:
+        raise unittest.SkipTest("these tests need python3-dbus; to run them: apt-get install "
+                                + " ".join(packages))
+    return dbus
+
+
+class SessionBus:
+    """A private session bus daemon in the server's runtime directory (as
+    `nobody` under root), and the caller's connection to it. `mainloop`, a
+    dbus main loop, lets the connection receive signals."""
+
+    def __init__(self, server, packages, mainloop=None):
+        self.path = os.path.join(server.runtime_dir(), "bus")
+        config = server.base_path("bus.conf")
+        with open(config, "w") as out:
+            out.write(BUS_CONFIG.format(socket=self.path))
+        self.address = "unix:path=" + self.path
+        self.proc = subprocess.Popen(
+            server.unprivileged(["dbus-daemon", "--config-file=" + config, "--nofork"]),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=base.own_session_dying_with_parent)
+        server.wait_for(lambda: os.path.exists(self.path), "the session bus", self.proc)
+        self.connection = dbus_module(packages).bus.BusConnection(self.address, mainloop=mainloop)
+
+    def interface(self, service, path, name):
+        """A proxy of the interface `name` of the object `path` of `service`. No
+        introspection: the object may not be there yet, and calls name their
+        signatures where a service overloads a method."""
+        obj = self.connection.get_object(service, path, introspect=False)
+        return dbus_module(()).Interface(obj, name)
+
+    def stop(self):
+        self.connection.close()
+        base.kill_group(self.proc)
 
 
 class InputClient:
     """One of the project's Wayland input clients (tests/wayland/): it gives the
     compositor's seat a pointer and a keyboard, keeps them for its whole life,
     and answers each command line with "ok" once the compositor has it:
-    move X Y WIDTH HEIGHT, press N, release N, key NAME, keydown NAME, keyup NAME."""
+    move X Y WIDTH HEIGHT, press N, release N, key NAME, keydown NAME, keyup NAME.
+    `command` starts it."""
 
-    def __init__(self, program, env):
-        self._proc = subprocess.Popen([program], env=env, stdin=subprocess.PIPE,
+    def __init__(self, command, env):
+        program = command[-1]
+        self._proc = subprocess.Popen(command, env=env, stdin=subprocess.PIPE,
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                       preexec_fn=base.own_session_dying_with_parent,
                                       universal_newlines=True, bufsize=1)
@@ -225,8 +315,21 @@ class App(base.App):
     """A program running on a Wayland compositor, with its one top-level window.
 
     Input goes through the server's pointer_to, button and key; a backend
-    gives the window's finding, geometry, title and focus.
+    gives find_window(), the window's geometry, title and focus.
     """
+
+    def _wait_for_window(self):
+        deadline = time.monotonic() + self.timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise self.ended_early()
+            self.window = self.find_window()
+            if self.window is not None:
+                self.wait_for_settled_layout(deadline)
+                return self.window
+            time.sleep(POLL_INTERVAL)
+        raise HarnessError("no window titled %r was shown within %.0f s; windows: %r"
+                           % (self.title, self.timeout, self.server.visible_windows()))
 
     def wait_for_settled_layout(self, deadline):
         """Waits until the window's geometry stays unchanged for LAYOUT_SETTLE_TIME."""
@@ -253,6 +356,20 @@ class App(base.App):
     def xdotool(self, *commands):
         raise HarnessError("no xdotool on Wayland: use move, press, release, key")
 
+    def close_from_title_bar(self):
+        """Clicks the close button of the window's title bar (see title_bar): the
+        rightmost of the marks on it, as desktops put it."""
+        left, top, right, bottom = self.title_bar()
+        # Not the rounded corners, whose outside shows the desktop's background.
+        marks = [mark for mark in bar_marks(self.server.screenshot((left, top, right, bottom)))
+                 if mark[0] > CORNER and mark[1] < right - left - 1 - CORNER]
+        if not marks:
+            raise HarnessError("no buttons in the title bar at %s" % ((left, top, right, bottom),))
+        first, last, row = marks[-1]
+        self.server.pointer_to(left + (first + last) // 2, top + row)
+        self.server.button(1, True)
+        self.server.button(1, False)
+
     def move(self, x, y):
         self.server.pointer_to(self.left + int(x), self.top + int(y))
 
@@ -274,6 +391,27 @@ class App(base.App):
 
     def key_up(self, name):
         self.server.key(name, False)
+
+
+def bar_marks(picture, contrast=96, gap=6):
+    """The marks on a bar (a title bar, say): runs of columns with pixels that
+    stand out from the bar's own colour (its commonest) by more than
+    `contrast` in a channel, apart by more than `gap` columns, from left to
+    right, as (first column, last column, middle row of their pixels)."""
+    ink = bar_ink(picture, contrast)
+    columns = np.flatnonzero(ink.any(axis=0))
+    marks = []
+    for group in np.split(columns, np.flatnonzero(np.diff(columns) > gap) + 1):
+        if len(group):
+            rows = np.flatnonzero(ink[:, group[0]:group[-1] + 1].any(axis=1))
+            marks.append((int(group[0]), int(group[-1]), int((rows[0] + rows[-1]) // 2)))
+    return marks
+
+
+def bar_ink(picture, contrast=96):
+    """The pixels of a bar that stand out from its commonest colour (see bar_marks)."""
+    background = np.median(picture.reshape(-1, 3), axis=0)
+    return (np.abs(picture.astype(int) - background) > contrast).any(axis=2)
 
 
 def ppm_to_array(ppm):

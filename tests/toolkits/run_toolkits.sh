@@ -12,9 +12,9 @@
 # `ctest -L gui` runs them. Then the editor is installed into a scratch
 # prefix and started there: linked to a shared libfltk outside the loader's
 # path, it must still find it (its install RPATH).
-# On the default build, after its gui tests, `ctest -L wayland` runs them
-# again with the editor as a native Wayland client under a headless sway
-# (docs/wayland.md).
+# On the default build, after its gui tests, tests/stages/wayland.sh runs
+# them again with the editor as a native Wayland client under headless sway,
+# mutter and KWin (docs/wayland.md).
 #
 # Without the variable, or when it names no file, the runs are skipped and
 # the reason is printed; that is not a failure.
@@ -63,32 +63,6 @@ check_installed_editor() {
   echo "the installed editor starts"
 }
 
-# run_wayland_tests BUILD_DIR: the gui tests again, the editor a native
-# Wayland client under a private headless sway (tests/harness/sway.py,
-# CTest label `wayland`). Skipped, with the reason, where sway or what the
-# tests' input client needs is missing.
-run_wayland_tests() {
-  local build=$1
-  step "gui tests on Wayland (headless sway), FLTK 1.4 (default build)"
-  local missing=()
-  for program in sway swaymsg grim setpriv; do
-    command -v "$program" >/dev/null || missing+=("$program")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "skipped the Wayland tests: ${missing[*]} not found."
-    echo "To run them: apt-get install sway grim (Debian 12: sway 1.7)"
-    return 0
-  fi
-  if ctest --test-dir "$build" -N -L wayland | grep -q "Total Tests: 0"; then
-    echo "skipped the Wayland tests: the configure in $build found no wayland-client,"
-    echo "xkbcommon or wayland-scanner for their input client (see $build/configure.log)."
-    echo "To run them: apt-get install libwayland-dev libxkbcommon-dev libwayland-bin"
-    return 0
-  fi
-  cmake --build "$build" -j "$JOBS" --target wayland_virtual_input
-  ctest --test-dir "$build" -L wayland --output-on-failure
-}
-
 for build in x11 default; do
   step "FLTK 1.4 ($build build) from $ARCHIVE"
   prefix=$("$ROOT/tests/toolkits/build_fltk.sh" "$ARCHIVE" "$build")
@@ -109,7 +83,7 @@ for build in x11 default; do
   step "gui tests against FLTK 1.4 ($build build)"
   ctest --test-dir "$dir" -L gui --output-on-failure
   if [ "$build" = default ]; then
-    run_wayland_tests "$dir"
+    "$ROOT/tests/stages/wayland.sh" "$dir"
   fi
   step "installed editor, FLTK 1.4 ($build build)"
   check_installed_editor "$dir" "$prefix"
