@@ -2,16 +2,17 @@
 D-Bus interface, pictures through its ScreenCast interface and PipeWire, on
 a private session bus.
 
-mutter runs headless with one virtual monitor of the asked size, no Xwayland
-and no GNOME Shell (gnome-shell would start in the Overview, needs a system
-bus and refuses screenshots to callers without a well-known name). Under
-root it runs as `nobody`, with its bus, PipeWire and WirePlumber.
+mutter runs headless with one virtual monitor of the asked size and scale
+(set through its DisplayConfig interface), no Xwayland and no GNOME Shell
+(gnome-shell would start in the Overview, needs a system bus and refuses
+screenshots to callers without a well-known name). Under root it runs as
+`nobody`, with its bus, PipeWire and WirePlumber.
 
 mutter draws no decorations for Wayland clients: FLTK's bundled libdecor
 draws the title bar "B-spline" and its buttons itself, above the canvas.
 mutter offers no way to list windows without GNOME Shell, so the window is
-found on the screen: the 800 x 600 canvas, white all round at start, below
-libdecor's title bar.
+found on the screen: the canvas of 800 x 600 of the editor's pixels, white
+all round at start, below libdecor's title bar.
 
 - Input: one RemoteDesktop session, whose virtual pointer and keyboard live
   as long as it does. Absolute pointer motion is given in the coordinates of
@@ -41,6 +42,7 @@ PACKAGES = ("mutter", "pipewire", "wireplumber", "gstreamer1.0-pipewire", "gstre
 SOCKET = "wayland-harness"
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 SCREEN_CAST = "org.gnome.Mutter.ScreenCast"
+DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
 
 # Evdev codes of the mouse buttons (linux/input-event-codes.h).
 BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}
@@ -112,7 +114,7 @@ class FrameReader:
 
 
 class MutterServer(wayland.WaylandServer):
-    """A private headless mutter with one virtual monitor of width x height pixels."""
+    """A private headless mutter with one virtual monitor of width x height pixels at `scale`."""
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
@@ -123,8 +125,6 @@ class MutterServer(wayland.WaylandServer):
     def start(self):
         """Starts the bus, PipeWire, WirePlumber and mutter, then the remote
         desktop session and its screen cast; returns once a picture came."""
-        if self.scale != 1:
-            raise unittest.SkipTest("mutter's virtual monitor runs at scale 1 here")
         base.require_programs("the mutter tests", ("mutter", "pipewire", "wireplumber",
                                                    "gst-launch-1.0", "gst-inspect-1.0",
                                                    "dbus-daemon", "setpriv"), PACKAGES)
@@ -152,6 +152,8 @@ class MutterServer(wayland.WaylandServer):
             self.wait_for_socket(SOCKET)
             self.wait_for(lambda: self.bus.connection.name_has_owner(REMOTE_DESKTOP),
                           "mutter's remote desktop interface")
+            if self.scale != 1:
+                self.set_scale(self.scale)
             self._start_remote_desktop(dbus)
         except BaseException:
             self.stop()
@@ -231,6 +233,21 @@ class MutterServer(wayland.WaylandServer):
             self.bus.stop()
             self.bus = None
 
+    def set_scale(self, scale):
+        """Changes the monitor's scale (1 or 2), as GNOME's display settings do,
+        also while clients run; the screen keeps its size in screen pixels.
+        mutter lays out its headless monitor in physical pixels, so windows
+        and the pointer stay in screen pixels."""
+        config = self.bus.interface(DISPLAY_CONFIG, "/org/gnome/Mutter/DisplayConfig",
+                                    DISPLAY_CONFIG)
+        serial, monitors, _, _ = config.GetCurrentState()
+        (connector, _, _, _), modes, _ = monitors[0]
+        mode = next(mode[0] for mode in modes if mode[6].get("is-current"))
+        # Method 1: a temporary configuration, not written to monitors.xml.
+        config.ApplyMonitorsConfig(serial, 1, [(0, 0, float(scale), 0, True, [(connector, mode, {})])],
+                                   {}, signature="uua(iiduba(ssa{sv}))a{sv}")
+        self.scale = scale
+
     def visible_windows(self):
         """Nothing: mutter lists no windows without GNOME Shell."""
         return {}
@@ -281,21 +298,32 @@ def find_canvas(picture, width, height):
 
 class App(wayland.App):
     """A program running on a MutterServer, with its one top-level window:
-    the one 800 x 600 canvas on the screen, found when the program starts."""
+    the one canvas of 800 x 600 of its pixels on the screen, found while it
+    is white all round, as at start."""
 
     SIZE = (800, 600)
 
+    def _size(self):
+        """The canvas's size in screen pixels, at the server's scale."""
+        return tuple(int(self.server.scale * extent) for extent in self.SIZE)
+
     def find_window(self):
         """(left, top) of the canvas on the screen, or None while there is none."""
-        self._canvas = find_canvas(self.server.screenshot(), *self.SIZE)
-        return self._canvas
+        self._canvas = None
+        return self._find_canvas()
+
+    def _find_canvas(self):
+        size = self._size()
+        found = find_canvas(self.server.screenshot(), *size)
+        if found is not None:
+            self._canvas = found + size
+        return found
 
     def geometry(self):
         """(left, top, width, height) of the client area, in screen pixels, as
-        found on the screen (while it is white all round, as at start)."""
-        found = find_canvas(self.server.screenshot(), *self.SIZE)
-        self._canvas = found or self._canvas
-        return self._canvas + self.SIZE
+        found on the screen last time it was white all round."""
+        self._find_canvas()
+        return self._canvas
 
     def title_bar(self):
         """(left, top, right, bottom) in screen pixels of the title bar that
@@ -326,7 +354,7 @@ class App(wayland.App):
         active) the surface holds the pointer, so that the first drag on a
         new window went to it and was lost. Entering the window again
         afterwards ends that."""
-        corner = (self.SIZE[0] - 2, self.SIZE[1] - 2)
+        corner = (self.width - 2, self.height - 2)
         self.click(*corner)
         self.wait_stable()
         self.server.pointer_to(0, 0)
