@@ -38,7 +38,13 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   "${FLTK14_PACKAGES[@]}"
   # The gui tests on Wayland: headless sway, its screenshots, and the scanner
   # that makes their input client's protocol code.
-  sway grim libwayland-bin)
+  sway grim libwayland-bin
+  # The same tests on GNOME's and KDE's compositors (tests/stages/wayland.sh):
+  # mutter, with PipeWire, WirePlumber and GStreamer for its screen cast;
+  # KWin with the Breeze decoration and the description of its fake-input
+  # protocol; a private D-Bus and Python's D-Bus and GLib bindings for both.
+  mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
+  kwin-wayland kwin-style-breeze plasma-wayland-protocols dbus python3-dbus python3-gi)
 # What a release is made with (cmake/packaging/make_release.sh): git for the
 # source tarball, dpkg-shlibdeps and file for the Debian packages, rpmbuild
 # for the RPMs, MinGW-w64 and NSIS for the Windows installer and zips.
@@ -55,7 +61,9 @@ TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdot
   ImageMagick, fontconfig, Python 3 with numpy and PIL; valgrind; clang with libFuzzer;
   pkg-config, desktop-file-validate, groff, appstreamcli; the DejaVu fonts; aarch64 and i686 cross
   compilers with qemu-user; for the FLTK 1.4 runs, X11, Xft, Cairo, Pango, Wayland and D-Bus headers;
-  for the Wayland runs, sway, grim, xkbcommon and wayland-scanner;
+  for the Wayland runs, sway, grim, xkbcommon and wayland-scanner, mutter with PipeWire,
+  WirePlumber and GStreamer's pipewiresrc, KWin 5 with Breeze and plasma-wayland-protocols,
+  dbus-daemon and Python's dbus and gi modules;
   for the Windows runs, MinGW-w64 (x86-64 and i686, POSIX threads), wine and GoogleTest's sources"
 TEST_NEEDS="$TEST_NEEDS; for the lint stage, clang-format 14, clang-tidy, shellcheck and pyflakes"
 PACKAGE_NEEDS="$RUN_NEEDS; git; for the Debian packages dpkg-shlibdeps and file, for the RPMs

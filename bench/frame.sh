@@ -46,4 +46,5 @@ if [ -n "$ARCHIVE" ]; then
   done
 fi
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
+export PYTHONPATH="$ROOT/tests${PYTHONPATH:+:$PYTHONPATH}"
 exec /usr/bin/python3 "$ROOT/bench/frame_cost.py" "${EDITORS[@]}" ${PASS[@]+"${PASS[@]}"}

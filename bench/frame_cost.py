@@ -2,6 +2,7 @@
 """CPU time of one drag frame of the real editor, and of the X server drawing it.
 
 usage: frame_cost.py [LABEL=]PATH_TO_EDITOR... [--frames N] [--presses 0,10,12]
+(with tests/ on PYTHONPATH for the harness; bench/frame.sh sets it)
 
 For each number of presses of 'r', with the control point numbers shown and
 then hidden ('l'), the editor runs in a private Xvfb. A control point is
@@ -24,36 +25,17 @@ delivery); it is shown for comparison and not subtracted.
 
 import argparse
 import ctypes
-import os
-import sys
 import time
 
-import numpy as np
+from harness.editor import START_POINTS, TITLE, subdivided
+from harness.x11 import App, XServer
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from xharness import App, XServer  # noqa: E402
-
-TITLE = "B-spline"
-START_POINTS = [(200.0, 150.0), (200.0, 450.0), (600.0, 150.0), (600.0, 450.0)]
 DRAG_DISTANCE = 300  # pixels, as in the model benchmark's drag frame
 QUIET = 0.06  # seconds of (next to) no CPU use that count as idle
 # The share of one CPU that the two may still use then: an idle X server can
 # wake for a timer now and then.
 IDLE_SHARE = 0.02
 POLL = 0.004  # seconds between two looks at the CPU counters
-
-
-def subdivided(points, presses):
-    """The closed control polygon after `presses` subdivisions ('r')."""
-    p = np.array(points, dtype=np.float64)
-    for _ in range(presses):
-        following = np.roll(p, -1, axis=0)
-        after_next = np.roll(p, -2, axis=0)
-        refined = np.empty((2 * len(p), 2))
-        refined[0::2] = (p + following) / 2
-        refined[1::2] = (p + 6 * following + after_next) / 8
-        p = refined
-    return p
 
 
 def cpu_ns(pid):

@@ -2,6 +2,7 @@
 """Where one drag frame of the real editor spends its instructions, by what it draws.
 
 usage: frame_profile.py PATH_TO_EDITOR [--frames N] [--presses P] [--numbers shown|hidden]
+(with tests/ on PYTHONPATH for the harness, as for frame_cost.py)
 
 The editor runs under valgrind's callgrind in a private Xvfb and is driven as
 frame_cost.py drives it: P presses of 'r', a control point picked and dragged
@@ -21,13 +22,12 @@ primitive's share holds everything the toolkit and its libraries do for it.
 import argparse
 import os
 import subprocess
-import sys
 import tempfile
 
-from frame_cost import TITLE, cpu_per_move, pick_and_drag, prepare
+from frame_cost import cpu_per_move, pick_and_drag, prepare
+from harness.editor import TITLE
+from harness.x11 import App, XServer
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from xharness import App, XServer  # noqa: E402
 
 def parse_callgrind(path):
     """(calls, inclusive, self_cost, total) of a callgrind output file.

@@ -26,9 +26,8 @@ import unittest
 
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import editor_e2e_test as e2e  # noqa: E402
-import editor_picture as ep  # noqa: E402
+import editor_e2e_test as e2e
+import editor_picture as ep
 
 ONE_BY_ONE_EDITOR = None  # set from the command line
 

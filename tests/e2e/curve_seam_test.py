@@ -18,9 +18,8 @@ import sys
 
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import editor_e2e_test as e2e  # noqa: E402
-import editor_picture as ep  # noqa: E402
+import editor_e2e_test as e2e
+import editor_picture as ep
 
 # The darkest pixel across the stroke may be at most this grey (0 is black).
 # A flat-ended seam leaves about a quarter of white (64) on the pixels it

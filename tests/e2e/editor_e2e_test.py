@@ -4,8 +4,10 @@ by real XTEST mouse and key events, judged from screenshots of its window.
 
 usage: editor_e2e_test.py PATH_TO_EDITOR [unittest arguments, e.g. a TestCase name]
 
-With BSPLINE_DISPLAY_SERVER=wayland the same tests run the editor as a
-Wayland client under a private headless sway instead (gui_harness.py).
+BSPLINE_DISPLAY_SERVER chooses the display server (the harness package,
+tests/harness/): x11 by default; sway, mutter or kwin run the same tests with
+the editor as a native Wayland client under that compositor, headless.
+Run with tests/ on PYTHONPATH (CTest sets it).
 
 Each TestCase class has its own X server; each test starts the editor anew
 unless the class only looks at the start picture. Every session ends as a
@@ -19,17 +21,16 @@ import unittest
 
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import editor_picture as ep  # noqa: E402
-from gui_harness import App, Server, launcher  # noqa: E402
+import editor_picture as ep
+from harness import App, Server, launcher
+from harness.editor import TITLE
 
 EDITOR = None  # set from the command line
-TITLE = "B-spline"
 
 
 def editor_command():
     """The command line that starts the editor, through the launcher of a
-    cross build (see xharness.launcher)."""
+    cross build (see harness.base.launcher)."""
     return launcher() + [EDITOR]
 
 
@@ -156,8 +157,9 @@ def _dilate(mask, radius):
 
 class WindowTest(EditorTestCase):
     def test_title_and_client_size(self):
-        app = self.start_editor()  # finds the window by its exact title
-        self.assertEqual(app.window_title(), TITLE)
+        app = self.start_editor()  # finds the window by its exact title where the server tells it
+        if hasattr(app, "window_title"):  # mutter does not: DecorationTest reads its title bar
+            self.assertEqual(app.window_title(), TITLE)
         self.assertEqual((app.width, app.height), (800, 600))
         # The widget covers the whole client area: the border pixels are canvas.
         picture = self.start_picture
@@ -484,6 +486,41 @@ class ExitTest(EditorTestCase):
             self.skipTest("this server runs no window manager that could close the window")
         app.close_window()
         self.assertEqual(app.wait_exit(), 0)
+
+    def test_close_button_of_the_title_bar_ends_with_status_0(self):
+        app = self.start_editor()
+        if not hasattr(app, "title_bar"):
+            self.skipTest("this server draws no title bar")
+        app.close_from_title_bar()
+        self.assertEqual(app.wait_exit(), 0)
+
+
+class DecorationTest(EditorTestCase):
+    """The title bar that the compositor (server-side) or the toolkit
+    (client-side) draws: it says the title and takes nothing from the canvas.
+    Where the server draws no title bar (Xvfb has no window manager) the
+    test is skipped."""
+
+    def test_title_bar_says_the_title_above_the_whole_canvas(self):
+        app = self.start_editor()
+        if not hasattr(app, "title_bar"):
+            self.skipTest("this server draws no title bar")
+        left, top, right, bottom = app.title_bar()
+        # Above the client area, across its whole width, and not into it.
+        self.assertLessEqual(bottom, app.top, "the title bar reaches into the canvas")
+        self.assertLessEqual(left, app.left)
+        self.assertGreaterEqual(right, app.left + app.width)
+        self.assertGreater(bottom - top, 10, "no title bar")
+        self.assertEqual((app.width, app.height), (800, 600))
+        for edge in (self.start_picture[0], self.start_picture[:, 0], self.start_picture[:, -1]):
+            self.assertTrue(np.all(edge == 255), "the canvas's edge is not white")
+        bar = self.server.screenshot((left, top, right, bottom))
+        found = ep.title_ink_size(bar)
+        self.assertIsNotNone(found, "no text in the middle of the title bar")
+        sizes = ep.title_sizes(TITLE, ep.helvetica_file(self.server.env()))
+        self.assertTrue(any(ep.same_text_size(found, size) for size in sizes),
+                        "the title's ink is %s pixels, %r in the pinned font would be one of %s"
+                        % (found, TITLE, sizes))
 
 
 class ScalingTest(EditorTestCase):

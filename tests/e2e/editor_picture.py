@@ -6,7 +6,7 @@ points alone: the closed uniform cubic B-spline and its subdivision rule,
 written from the mathematics, not from the editor's code. A spline point
 (x, y) is drawn at pixel (floor(x), floor(y)) of the window's client area.
 
-Pictures are RGB uint8 arrays (height, width, 3) as xharness returns them.
+Pictures are RGB uint8 arrays (height, width, 3) as the harness returns them.
 
 How the toolkit draws decides how exact the checks can be. Through Xlib
 (FLTK 1.3, and FLTK 1.4 built for X11 alone) every pixel of a line or a
@@ -27,11 +27,13 @@ import subprocess
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
+from harness import editor
+
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
 RED = (255, 0, 0)
 
-START_POINTS = [(200.0, 150.0), (200.0, 450.0), (600.0, 150.0), (600.0, 450.0)]
+START_POINTS = editor.START_POINTS
 
 CURVE_WIDTH = 4
 MARKER_SIZE = 8
@@ -65,20 +67,7 @@ def closed_curve(points, per_segment=400):
     return np.concatenate(segments)
 
 
-def subdivide_closed(points):
-    """One step of cubic B-spline subdivision of a closed polygon: 2n points.
-
-    Point 2s is the midpoint of edge s, point 2s + 1 the new position
-    (P[s] + 6 P[s+1] + P[s+2]) / 8 of vertex s + 1.
-    """
-    p = [np.asarray(q, dtype=float) for q in points]
-    n = len(p)
-    result = []
-    for s in range(n):
-        a, b, e = p[s], p[(s + 1) % n], p[(s + 2) % n]
-        result.append(tuple((a + b) / 2))
-        result.append(tuple((a + 6 * b + e) / 8))
-    return result
+subdivide_closed = editor.subdivide_closed
 
 
 def pixel(point):
@@ -501,3 +490,44 @@ def ink_box(mask):
     if len(xs) == 0:
         return None
     return int(xs.min()), int(ys.min()), int(xs.max()), int(ys.max())
+
+
+# ---- the title bar ------------------------------------------------------------
+
+def title_ink_size(bar, contrast=96, gap=8):
+    """(width, height) of the ink around the middle of a title bar picture: the
+    title, as desktops centre it, without the buttons at the ends (ink farther
+    than `gap` columns from the rest). Ink is what stands out from the bar's
+    commonest colour by more than `contrast` in a channel, dark text on a
+    light bar or light on a dark one. None when there is none."""
+    background = np.median(bar.reshape(-1, 3), axis=0)
+    ink = (np.abs(bar.astype(int) - background) > contrast).any(axis=2)
+    columns = np.flatnonzero(ink.any(axis=0))
+    middle = bar.shape[1] // 2
+    groups = np.split(columns, np.flatnonzero(np.diff(columns) > gap) + 1)
+    text = [g for g in groups if len(g) and g[0] - gap <= middle <= g[-1] + gap]
+    if not text:
+        return None
+    left, top, right, bottom = ink_box(ink[:, text[0][0]:text[0][-1] + 1])
+    return right - left + 1, bottom - top + 1
+
+
+def title_sizes(title, font_file, points=range(8, 17)):
+    """(width, height) of the ink of `title` in the font at each of the sizes
+    a desktop's title bar may use."""
+    sizes = []
+    for size in points:
+        font = ImageFont.truetype(font_file, size)
+        canvas = Image.new("L", (40 * size, 4 * size), 0)
+        ImageDraw.Draw(canvas).text((size, size), title, font=font, fill=255)
+        left, top, right, bottom = ink_box(np.asarray(canvas) > 127)
+        sizes.append((right - left + 1, bottom - top + 1))
+    return sizes
+
+
+def same_text_size(found, expected):
+    """Whether ink of `found` size can be text of `expected` size: as high to
+    within a pixel, as wide to within a pixel, or up to three wider where the
+    text is drawn bold (made bold from the regular font, which is all the
+    pinned fonts hold)."""
+    return abs(found[1] - expected[1]) <= 1 and -1 <= found[0] - expected[0] <= 3

@@ -3,7 +3,7 @@
 
 usage: make_screenshot.py PATH_TO_EDITOR OUTPUT.png
 
-    tests/e2e/make_screenshot.py build-sh/plain/editor/bspline-editor docs/editor.png
+    PYTHONPATH=tests tests/e2e/make_screenshot.py build-sh/plain/editor/bspline-editor docs/editor.png
 
 A Windows build is started through wine with BSPLINE_LAUNCHER=wine.
 """
@@ -11,15 +11,16 @@ A Windows build is started through wine with BSPLINE_LAUNCHER=wine.
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xharness import App, XServer, launcher, save_png  # noqa: E402
+from harness import launcher, save_png
+from harness.editor import TITLE
+from harness.x11 import App, XServer
 
 
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     editor, output = sys.argv[1:]
-    with XServer() as server, App(server, launcher() + [os.path.abspath(editor)], "B-spline") as app:
+    with XServer() as server, App(server, launcher() + [os.path.abspath(editor)], TITLE) as app:
         save_png(app.wait_stable(), output)
 
 

@@ -3,19 +3,19 @@
 
 usage: wayland_client_test.py PATH_TO_EDITOR PATH_TO_DESKTOP_ENTRY [unittest arguments]
 
-Run with BSPLINE_DISPLAY_SERVER=wayland (CTest sets it): the editor starts
-under a private headless sway that has no Xwayland, with WAYLAND_DISPLAY set
-and DISPLAY unset. sway then reports how the window came: its shell, and the
-app_id that desktops match against the desktop entry's name to find its icon
-and menu entry.
+Run with BSPLINE_DISPLAY_SERVER naming a Wayland compositor (sway, mutter or
+kwin; CTest sets it): the editor starts under it, headless and without
+Xwayland, with WAYLAND_DISPLAY set and DISPLAY unset. The compositor then
+reports how the window came: its shell, and the app_id that desktops match
+against the desktop entry's name to find its icon and menu entry.
 """
 
 import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import editor_e2e_test as e2e  # noqa: E402
+import editor_e2e_test as e2e
+import harness
 
 DESKTOP_ENTRY = None  # set from the command line
 
@@ -30,8 +30,8 @@ def process_environment(pid):
 class WaylandClientTest(e2e.EditorTestCase):
     @classmethod
     def setUpClass(cls):
-        if os.environ.get("BSPLINE_DISPLAY_SERVER") != "wayland":
-            raise unittest.SkipTest("BSPLINE_DISPLAY_SERVER is not wayland")
+        if harness.backend_name() == "x11":
+            raise unittest.SkipTest("BSPLINE_DISPLAY_SERVER names no Wayland compositor")
         super().setUpClass()
 
     def test_started_on_wayland_without_an_x_display(self):
@@ -42,6 +42,9 @@ class WaylandClientTest(e2e.EditorTestCase):
 
     def test_xdg_shell_window_whose_app_id_is_the_desktop_entry_name(self):
         app = self.start_editor()
+        if not hasattr(app, "shell_and_app_id"):
+            self.skipTest("this compositor tells no window's shell and app_id (mutter without "
+                          "GNOME Shell)")
         entry_name = os.path.splitext(os.path.basename(DESKTOP_ENTRY))[0]
         self.assertEqual(app.shell_and_app_id(), ("xdg_shell", entry_name))
 

@@ -2,6 +2,7 @@
 """A hostile user session for the editor: thousands of random real X events.
 
 usage: hostile_session.py PATH_TO_EDITOR [--seed N] [--events N] [--valgrind]
+(with tests/ on PYTHONPATH, as CTest sets it)
 
 The editor runs in a private Xvfb. A seeded random sequence of mouse and key
 events goes to it through xdotool (real XTEST events): presses of every
@@ -34,14 +35,10 @@ import sys
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from xharness import App, HarnessError, XServer, launcher, save_png  # noqa: E402
+from harness import HarnessError, launcher, save_png
+from harness.editor import HEIGHT, PICK_RADIUS, START_POINTS, TITLE, WIDTH, subdivided
+from harness.x11 import App, XServer
 
-TITLE = "B-spline"
-WIDTH, HEIGHT = 800, 600
-START_POINTS = [(200.0, 150.0), (200.0, 450.0), (600.0, 150.0), (600.0, 450.0)]
-PICK_RADIUS = 10.0
-MAX_POINTS = 65535
 PICKING_BUTTONS = (1, 2, 3, 8, 9)  # FLTK turns 4 to 7 into wheel events
 ALL_BUTTONS = tuple(range(1, 10))
 REFINE_KEYS = ("r", "shift+r", "ctrl+r", "alt+r")
@@ -98,15 +95,7 @@ class SessionModel:
 
     def refine(self):
         self.refines += 1
-        n = len(self.points)
-        if 2 * n > MAX_POINTS:
-            return
-        refined = []
-        for s in range(n):
-            a, b, e = self.points[s], self.points[(s + 1) % n], self.points[(s + 2) % n]
-            refined.append(((a[0] + b[0]) / 2, (a[1] + b[1]) / 2))
-            refined.append(((a[0] + 6 * b[0] + e[0]) / 8, (a[1] + 6 * b[1] + e[1]) / 8))
-        self.points = refined
+        self.points = subdivided(self.points, 1)
 
 
 class SessionGenerator:

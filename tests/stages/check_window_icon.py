@@ -12,15 +12,14 @@ image scaled from another size, fails. Both sizes must be there within a
 few seconds of the window's showing.
 """
 
-import os
 import sys
 import time
 
 import numpy as np
 from PIL import Image
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from xharness import App, XServer, launcher  # noqa: E402
+from harness import launcher
+from harness.x11 import App, XServer
 
 TITLE = "B-spline"
 SIZES = (32, 16)  # Windows' large and small icon at 100 % scale

@@ -1,9 +1,10 @@
 # shellcheck shell=bash
 # What the stage scripts of the test command share; each sources it first:
 #   source "$(dirname "$0")/common.sh"
-# It sets ROOT (the top of the tree), JOBS (parallel build jobs, also given
-# to `cmake --build` as CMAKE_BUILD_PARALLEL_LEVEL), BSPLINE_CACHE (the
-# cache of builds outside the clone) and E2E_PYTHON's fallback PYTHON, and
+# It sets ROOT (the top of the tree), PYTHONPATH (for tests/harness/), JOBS
+# (parallel build jobs, also given to `cmake --build` as
+# CMAKE_BUILD_PARALLEL_LEVEL), BSPLINE_CACHE (the cache of builds outside
+# the clone) and E2E_PYTHON's fallback PYTHON, and
 # defines the functions below. The build trees are those of CMakePresets.json:
 # a stage configures, builds and tests through a preset, as a contributor
 # would (CONTRIBUTING.md).
@@ -13,6 +14,9 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 export CMAKE_BUILD_PARALLEL_LEVEL=$JOBS
 # shellcheck disable=SC2034  # used by the scripts that source this one
 BSPLINE_CACHE=${BSPLINE_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/bspline}
+# The tests' Python package (tests/harness/) for the tests a stage runs
+# straight, outside CTest (which sets the same path itself).
+export PYTHONPATH="$ROOT/tests${PYTHONPATH:+:$PYTHONPATH}"
 # For the scripts' own small Python jobs, which need no numpy; the tests'
 # interpreter is the configure's E2E_PYTHON (see cache_value).
 # shellcheck disable=SC2034

@@ -14,9 +14,9 @@
 # tests. Then the editor is installed into a scratch
 # prefix and started there: linked to a shared libfltk outside the loader's
 # path, it must still find it (its install RPATH).
-# On the default build, after its gui tests, `ctest -L wayland` runs them
-# again with the editor as a native Wayland client under a headless sway
-# (docs/wayland.md; the test preset fltk14-default-wayland).
+# On the default build, after its gui tests, tests/stages/wayland.sh runs
+# them again with the editor as a native Wayland client under headless sway,
+# mutter and KWin (docs/wayland.md).
 #
 # Without the variable, or when it names no file, the runs are skipped and
 # the reason is printed; that is not a failure.
@@ -61,32 +61,6 @@ check_installed_editor() {
   echo "the installed editor starts"
 }
 
-# run_wayland_tests BUILD_DIR: the gui tests again, the editor a native
-# Wayland client under a private headless sway (tests/e2e/wlharness.py,
-# CTest label `wayland`). Skipped, with the reason, where sway or what the
-# tests' input client needs is missing.
-run_wayland_tests() {
-  local build=$1
-  step "gui tests on Wayland (headless sway), FLTK 1.4 (default build)"
-  local missing=()
-  for program in sway swaymsg grim setpriv; do
-    command -v "$program" >/dev/null || missing+=("$program")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "skipped the Wayland tests: ${missing[*]} not found."
-    echo "To run them: apt-get install sway grim (Debian 12: sway 1.7)"
-    return 0
-  fi
-  if ctest --test-dir "$build" -N -L wayland | grep -q "Total Tests: 0"; then
-    echo "skipped the Wayland tests: the configure in $build found no wayland-client,"
-    echo "xkbcommon or wayland-scanner for their input client (see $build/configure.log)."
-    echo "To run them: apt-get install libwayland-dev libxkbcommon-dev libwayland-bin"
-    return 0
-  fi
-  cmake --build "$build" --target wayland_virtual_input
-  test_preset fltk14-default-wayland
-}
-
 for build in x11 default; do
   step "FLTK 1.4 ($build build) from $ARCHIVE"
   prefix=$("$ROOT/tests/stages/build_fltk.sh" "$ARCHIVE" "$build")
@@ -106,7 +80,7 @@ for build in x11 default; do
   step "gui tests against FLTK 1.4 ($build build)"
   test_preset "$preset"
   if [ "$build" = default ]; then
-    run_wayland_tests "$dir"
+    "$ROOT/tests/stages/wayland.sh" "$dir"
   fi
   step "installed editor, FLTK 1.4 ($build build)"
   check_installed_editor "$dir" "$prefix"

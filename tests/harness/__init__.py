@@ -1,0 +1,61 @@
+"""The display servers the gui tests, the hostile session and the frame
+benchmark run the editor on, behind one interface.
+
+Modules:
+- base: what every backend shares (processes, the pinned environment,
+  waiting for pictures);
+- x11: a private Xvfb, input through xdotool;
+- wayland: what the Wayland backends share;
+- sway, mutter, kwin: one headless Wayland compositor each;
+- editor: the editor's title, start points and subdivision, as the tests
+  know them from outside.
+
+Each backend module has the classes Server and App with the same operations.
+The package itself gives those of the backend that BSPLINE_DISPLAY_SERVER
+names (CTest sets it per test): x11 (the default), sway (also `wayland`),
+mutter or kwin:
+
+    from harness import App, Server, launcher
+
+    with Server() as server, App(server, launcher() + [editor], "B-spline") as app:
+        ...
+
+Make the folder above this one importable (PYTHONPATH=tests), as CTest and
+the scripts do. `python3 -m harness PROGRAM [ARGUMENTS...]` runs a program to
+its end on a private server of the chosen backend and exits with its status.
+"""
+
+import importlib
+import os
+
+from harness import base
+
+# What every backend shares, under the names the tests use.
+HarnessError = base.HarnessError
+launcher = base.launcher
+save_png = base.save_png
+
+BACKENDS = ("x11", "sway", "mutter", "kwin")
+# The name the Wayland tests had when sway was the only compositor.
+_ALIASES = {"wayland": "sway"}
+
+
+def backend_name():
+    """The backend BSPLINE_DISPLAY_SERVER names (x11 when it is unset)."""
+    name = os.environ.get("BSPLINE_DISPLAY_SERVER", "x11")
+    name = _ALIASES.get(name, name)
+    if name not in BACKENDS:
+        raise ImportError("BSPLINE_DISPLAY_SERVER is %r: one of %s" % (name, ", ".join(BACKENDS)))
+    return name
+
+
+def backend():
+    """The module of the chosen backend."""
+    return importlib.import_module("harness." + backend_name())
+
+
+def __getattr__(name):
+    """Server and App of the chosen backend, loaded when first asked for."""
+    if name in ("Server", "App"):
+        return getattr(backend(), name)
+    raise AttributeError("module 'harness' has no attribute %r" % name)
