@@ -22,6 +22,8 @@ const double kPickRadiusSquared = 100.0;
 const int kMarkerSize = 8;
 const int kCurveWidth = 4;
 const int kPolygonWidth = 1;
+const Fl_Font kNumberFont = FL_HELVETICA;
+const Fl_Fontsize kNumberSize = 12;
 
 // How each toolkit build draws, chosen here and nowhere else.
 //
@@ -89,9 +91,7 @@ SplineWidget::SplineWidget(int x, int y, int w, int h, const char* label, CubicB
       refine_pending(true),
       show_numbers(true),
       show_polygon(true),
-      selected(-1) {
-  fl_font(FL_HELVETICA, 12);
-}
+      selected(-1) {}
 
 SplineWidget::~SplineWidget() {}
 
@@ -158,6 +158,10 @@ void SplineWidget::Draw_Curve() {
 void SplineWidget::Draw_Controls(int count) {
   fl_line_style(FL_SOLID, kPolygonWidth);
   fl_color(FL_RED);
+  // Selected on every draw, as the toolkit's own widgets do: other code may
+  // leave another font current between two draws (FLTK 1.4's display of the
+  // new scale after Ctrl+plus or Ctrl+minus does).
+  fl_font(kNumberFont, kNumberSize);
   const bool composed = kComposeMarks && marks.Begin(x(), y(), w(), h(), kMarkerSize);
   const int half = kMarkerSize / 2;
   int previous_x = 0;

@@ -27,8 +27,6 @@
 class SplineWidget : public Fl_Widget {
  public:
   // `edited` is not owned and may be null (the widget then shows only white).
-  // Also selects the font of the numbers, Helvetica 12, which nothing else in
-  // the program changes; the toolkit's display must be open already.
   SplineWidget(int x, int y, int w, int h, const char* label, CubicBspline* edited);
   virtual ~SplineWidget();
 

@@ -486,6 +486,48 @@ class ExitTest(EditorTestCase):
         self.assertEqual(app.wait_exit(), 0)
 
 
+def skip_unless_toolkit_scales():
+    """Skips the test case unless the toolkit scales its windows (FLTK 1.4)."""
+    version = os.environ.get("BSPLINE_FLTK_VERSION")
+    if version is None:
+        raise unittest.SkipTest("BSPLINE_FLTK_VERSION is not set (CTest sets it from the configure)")
+    if tuple(int(part) for part in version.split(".")[:2]) < (1, 4):
+        raise unittest.SkipTest("FLTK %s has no screen scaling" % version)
+
+
+# How long FLTK 1.4 shows the new scale after a zoom key, in a small window
+# of its own over the screen's centre, plus a margin.
+ZOOM_DISPLAY_TIME = 1.5
+
+
+def zoom(app, key, width, height):
+    """Presses one of the toolkit's zoom keys (ctrl+minus, ctrl+plus) and waits
+    until the window is width x height screen pixels and the display of the
+    new scale is gone; returns the picture then."""
+    app.key(key)
+    app.wait_for_size(width, height)
+    return app.wait_stable(settle=ZOOM_DISPLAY_TIME)
+
+
+class ZoomKeysTest(EditorTestCase):
+    """FLTK 1.4's zoom keys rescale the window while the editor runs, and
+    show the new scale in a font of their own. Zoomed out and back in, the
+    editor shows what it showed before, its numbers in their own font."""
+
+    @classmethod
+    def setUpClass(cls):
+        skip_unless_toolkit_scales()
+        super().setUpClass()
+
+    def test_zooming_out_and_in_gives_the_same_picture(self):
+        app = self.start_editor()
+        zoom(app, "ctrl+minus", 720, 540)
+        after = zoom(app, "ctrl+plus", 800, 600)
+        differ = np.argwhere(np.any(after != self.start_picture, axis=2))[:, ::-1]
+        self.assertEqual(len(differ), 0, "%d pixels changed (x, y): %s" % (len(differ), differ[:10]))
+        self.assertFalse(ep.numbers_hidden(after, ep.START_POINTS), "no numbers drawn")
+
+
 class ScalingTest(EditorTestCase):
     """The toolkit's screen scaling (FLTK 1.4): at scale 2 everything is twice
     as large on the screen, and picking and dragging work in the program's
@@ -496,11 +538,7 @@ class ScalingTest(EditorTestCase):
 
     @classmethod
     def setUpClass(cls):
-        version = os.environ.get("BSPLINE_FLTK_VERSION")
-        if version is None:
-            raise unittest.SkipTest("BSPLINE_FLTK_VERSION is not set (CTest sets it from the configure)")
-        if tuple(int(part) for part in version.split(".")[:2]) < (1, 4):
-            raise unittest.SkipTest("FLTK %s has no screen scaling" % version)
+        skip_unless_toolkit_scales()
         cls.server = Server(2 * 800 + 200, 2 * 600 + 200, scale=cls.SCALE)
         cls.server.start()
 

@@ -395,6 +395,16 @@ class App:
         return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
                 int(fields["Width"]), int(fields["Height"]))
 
+    def wait_for_size(self, width, height):
+        """Waits until the client area is width x height screen pixels (say,
+        after the toolkit rescaled its window); updates the geometry."""
+        deadline = time.monotonic() + self.timeout
+        while self.geometry()[2:] != (width, height):
+            if time.monotonic() > deadline:
+                raise HarnessError("the window is %s, not %dx%d" % (self.geometry()[2:], width, height))
+            time.sleep(POLL_INTERVAL)
+        self.left, self.top, self.width, self.height = self.geometry()
+
     def window_title(self):
         return self.server.run("xdotool", "getwindowname", str(self.window)).rstrip("\n")
 
