@@ -36,7 +36,9 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   "${FLTK14_PACKAGES[@]}"
   # The gui tests on Wayland: headless sway, its screenshots, and the scanner
   # that makes their input client's protocol code.
-  sway grim libwayland-bin)
+  sway grim libwayland-bin
+  # The composed-marks test makes a font whose digit pairs kern.
+  python3-fonttools)
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 
 # What each mode needs, for systems without apt-get (README, Requirements).
@@ -48,6 +50,7 @@ TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdot
   for the Wayland runs, sway, grim, xkbcommon and wayland-scanner;
   for the Windows runs, MinGW-w64 (x86-64 and i686, POSIX threads), wine and GoogleTest's sources"
 TEST_NEEDS="$TEST_NEEDS; for the lint stage, clang-format 14, clang-tidy, shellcheck and pyflakes"
+TEST_NEEDS="$TEST_NEEDS; fontTools for Python (a kerning font for a gui test)"
 
 # Installs the Debian packages that are not installed yet; where that is not
 # possible, says what is needed and goes on.

@@ -12,7 +12,7 @@ instructions, so the split is the same from run to run, unlike timings.
 The counts are split by what the widget's draw calls on each path: the
 refinement, the evaluation of the curve points, the curve's strokes, the
 circles and the numbers (drawn one by one, or composed where the toolkit
-draws through Cairo: editor/cairo_marks.h), the polygon edges, the rest of
+draws through Cairo: editor/composed_marks.h), the polygon edges, the rest of
 drawing the control points, the white fill, and everything outside draw (the
 event, the toolkit's loop, sending the requests to the X server). Costs are inclusive: a
 primitive's share holds everything the toolkit and its libraries do for it.
@@ -103,12 +103,12 @@ def split_costs(calls, inclusive, self_cost, total):
         ("curve strokes (line style, lines)", take(curve, lambda c: True) + own("SplineWidget::Draw_Curve")),
         ("circles (fl_arc)", take(controls, lambda c: "::arc(" in c)),
         ("numbers (fl_draw)", take(controls, lambda c: c.startswith("fl_draw("))),
-        ("circles, composed (CairoMarks::Add_Circle)",
-         take(controls, lambda c: c.startswith("CairoMarks::Add_Circle"))),
-        ("numbers, composed (CairoMarks::Add_Number)",
-         take(controls, lambda c: c.startswith("CairoMarks::Add_Number"))),
-        ("composed marks painted (CairoMarks::Begin, Finish)",
-         take(controls, lambda c: c.startswith(("CairoMarks::Begin", "CairoMarks::Finish")))),
+        ("circles, composed (ComposedMarks::Add_Circle)",
+         take(controls, lambda c: c.startswith("ComposedMarks::Add_Circle"))),
+        ("numbers, composed (ComposedMarks::Add_Number)",
+         take(controls, lambda c: c.startswith("ComposedMarks::Add_Number"))),
+        ("composed marks painted (ComposedMarks::Begin, Finish)",
+         take(controls, lambda c: c.startswith(("ComposedMarks::Begin", "ComposedMarks::Finish")))),
         ("polygon edges (fl_line)", take(controls, lambda c: "::line(" in c)),
         ("control points: the rest", take(controls, lambda c: True) + own("SplineWidget::Draw_Controls")),
     ]

@@ -128,7 +128,7 @@ endif()
 set(BSPLINE_FLTK_DRAWING ${fltk_drawing} CACHE INTERNAL
   "How FLTK draws: xlib, cairo, gdiplus, gdi or quartz")
 message(STATUS "FLTK ${BSPLINE_FLTK_VERSION}, drawing through ${BSPLINE_FLTK_DRAWING}")
-# Drawing through Cairo, the editor also calls Cairo itself (cairo_marks.cpp).
+# Drawing through Cairo, the editor also calls Cairo itself (cairo_mark_surface.cpp).
 if(fltk_drawing STREQUAL cairo)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)

@@ -39,15 +39,15 @@ const Fl_Fontsize kNumberSize = 12;
 // (BSPLINE_FLTK_ANTIALIASES, editor/find_fltk.cmake). Xlib and GDI do not
 // antialias, so there each segment keeps its own flat-ended line.
 //
-// Through Cairo a circle costs some 70,000 instructions and a number 35,000,
-// ten times what Xlib spends, and a drag at thousands of points falls far
-// behind the pointer. There the circles and numbers are composed from one
-// circle and ten digits that the toolkit draws once, and painted in one go
-// (CairoMarks, which falls back to drawing them one by one where composing
+// Through Cairo each circle and each number is costly, and a drag at
+// thousands of points falls far behind the pointer (docs/performance.md has
+// the figures). There the circles and numbers are composed from one circle
+// and ten digits that the toolkit draws once, and painted in one go
+// (ComposedMarks, which falls back to drawing them one by one where composing
 // would change the picture). Xlib draws each one as it comes, exactly, and so
 // do GDI+ and Quartz, where the editor has no drawing context of its own to
-// compose in. BSPLINE_MARKS_ONE_BY_ONE builds the one-by-one drawing on Cairo
-// too: the test that compares the two pictures is built so.
+// compose in. BSPLINE_MARKS_ONE_BY_ONE builds the one-by-one drawing
+// everywhere: the test that compares the two pictures is built so.
 #if defined(FLTK_USE_CAIRO) || defined(BSPLINE_FLTK_ANTIALIASES)
 const bool kCurveAsOnePath = true;
 const int kCurveStyle = FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND;
@@ -55,7 +55,7 @@ const int kCurveStyle = FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND;
 const bool kCurveAsOnePath = false;
 const int kCurveStyle = FL_SOLID;
 #endif
-#if defined(FLTK_USE_CAIRO) && !defined(BSPLINE_MARKS_ONE_BY_ONE)
+#if !defined(BSPLINE_MARKS_ONE_BY_ONE)
 const bool kComposeMarks = true;
 #else
 const bool kComposeMarks = false;
@@ -162,7 +162,8 @@ void SplineWidget::Draw_Controls(int count) {
   // leave another font current between two draws (FLTK 1.4's display of the
   // new scale after Ctrl+plus or Ctrl+minus does).
   fl_font(kNumberFont, kNumberSize);
-  const bool composed = kComposeMarks && marks.Begin(x(), y(), w(), h(), kMarkerSize);
+  const bool composed =
+      kComposeMarks && marks.Begin(x(), y(), w(), h(), kMarkerSize, kPolygonWidth);
   const int half = kMarkerSize / 2;
   int previous_x = 0;
   int previous_y = 0;

@@ -22,7 +22,7 @@
 
 #include <bspline/cubic_bspline.h>
 
-#include "cairo_marks.h"
+#include "composed_marks.h"
 
 class SplineWidget : public Fl_Widget {
  public:
@@ -42,6 +42,10 @@ class SplineWidget : public Fl_Widget {
   // before the first curve). Read-only: the tests see through it how far the
   // widget subdivides, which the drawn picture cannot show to the pixel.
   const CubicBspline& Refined() const { return refined; }
+  // Whether the last draw composed the circles and numbers (ComposedMarks)
+  // rather than drawing them one by one; the picture is the same either way,
+  // so only this tells the tests that the fast path ran.
+  bool Marks_Composed() const { return marks.Composed(); }
 
  private:
   void Draw_Curve();
@@ -57,7 +61,7 @@ class SplineWidget : public Fl_Widget {
   bool show_numbers;     // draw the index numbers; 'l' toggles it
   bool show_polygon;     // draw the polygon edges; 'p' toggles it
   int selected;          // index of the point being dragged, -1 for none
-  CairoMarks marks;      // circles and numbers composed, where the toolkit draws through Cairo
+  ComposedMarks marks;   // circles and numbers composed, where the backend allows
 };
 
 #endif

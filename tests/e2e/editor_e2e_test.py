@@ -457,6 +457,34 @@ class MouseTest(EditorTestCase):
         self.assert_curve_of(moved, points)
         self.assert_markers_at(self.hide_polygon_and_numbers(app, points), points, template_point=points[2])
 
+    def test_a_cusp_is_stroked_round_and_within_its_width(self):
+        """Point 0 dragged onto point 2 gives the curve a cusp at (600, 350),
+        where it comes down and turns back up on itself. No ink may reach
+        farther from the curve than half the stroke, the pixels lost to the
+        floor, the flatness and, on antialiased drawing, one pixel's fringe.
+        Where the curve is one path (antialiased drawing) its joins are
+        round: past the cusp lies the half disc of a round end, where a
+        mitred join, cut off at so sharp a turn, would end flat."""
+        app = self.start_editor()
+        points = [ep.START_POINTS[2]] + ep.START_POINTS[1:]
+        cusp = self.drag_point(app, [(200, 150), (400, 150), points[0]])
+        self.assert_curve_of(cusp, points)
+        if ep.ANTIALIASED:
+            # The ink from the cusp's row down, near it: half the cusp's own
+            # row of the stroke and the half disc, less a pixel for rounding.
+            tip_x, tip_y = 600, 350
+            past = ep.coverage(cusp, ep.BLACK)[tip_y:tip_y + 6, tip_x - 6:tip_x + 7].sum()
+            round_end = np.pi * (ep.CURVE_WIDTH / 2) ** 2 / 2
+            self.assertGreaterEqual(past, round_end - 1, "the stroke ends flat at the cusp")
+        ink = (ep.coverage(cusp, ep.BLACK) > 0 if ep.ANTIALIASED
+               else ep.colour_mask(cusp, ep.BLACK))
+        xy = np.argwhere(ink)[:, ::-1].astype(float)
+        distances = ep._nearest_distances(xy + 0.5, ep.closed_curve(points))
+        reach = ep.CURVE_REACH + (np.sqrt(0.5) if ep.ANTIALIASED else 0.0)
+        strays = xy[distances > reach]
+        self.assertEqual(len(strays), 0, "ink up to %.1f px from the curve, at (x, y) %s"
+                         % (distances.max(), strays[:10]))
+
     def test_press_on_empty_space_then_drag_changes_nothing(self):
         app = self.start_editor()
         app.drag([(400, 100), (200, 150), (600, 450)])  # passes over points while held
