@@ -96,31 +96,10 @@ int Alpha_At(cairo_surface_t* image, int x, int y) {
 // Keeps the covered part of `image` in `out`, placed relative to its pixel
 // (anchor_x, anchor_y). False when the image cannot be read or is empty.
 bool Read_Cover(cairo_surface_t* image, int anchor_x, int anchor_y, MarkStamp* out) {
-  const int width = cairo_image_surface_get_width(image);
-  const int height = cairo_image_surface_get_height(image);
-  int left = width, top = height, right = -1, bottom = -1;
-  for (int y = 0; y < height; y++) {
-    for (int x = 0; x < width; x++) {
-      const int alpha = Alpha_At(image, x, y);
-      if (alpha < 0) return false;
-      if (alpha == 0) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-  }
-  if (right < 0) return false;
-  out->left = left - anchor_x;
-  out->top = top - anchor_y;
-  out->width = right - left + 1;
-  out->height = bottom - top + 1;
-  out->cover.resize(static_cast<size_t>(out->width) * out->height);
-  for (int y = 0; y < out->height; y++)
-    for (int x = 0; x < out->width; x++)
-      out->cover[static_cast<size_t>(y) * out->width + x] =
-          static_cast<unsigned char>(Alpha_At(image, left + x, top + y));
-  return true;
+  if (Alpha_At(image, 0, 0) < 0) return false;
+  const auto alpha_at = [image](int x, int y) { return Alpha_At(image, x, y); };
+  return out->Keep(cairo_image_surface_get_width(image), cairo_image_surface_get_height(image),
+                   anchor_x, anchor_y, alpha_at);
 }
 
 // Ends a capture that Start_Capture began over a box of box_pixels device
@@ -163,6 +142,8 @@ int MarkSurface::Scale() {
 }
 
 bool MarkSurface::Glyphs_Add_Up() const { return false; }
+
+bool MarkSurface::Exact() const { return false; }
 
 bool MarkSurface::Capture(int bx, int by, int box, int ax, int ay, const Prototype& prototype,
                           MarkStamp* out) {

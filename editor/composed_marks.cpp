@@ -11,12 +11,35 @@ namespace {
 
 // Alpha of `a` painted over alpha `b`, rounded as an 8-bit paint rounds
 // (Cairo's and the X server's: both divide by 255 with rounding).
-inline unsigned char Over(unsigned a, unsigned b) {
+unsigned char Over(unsigned a, unsigned b) {
   unsigned t = b * (255u - a) + 128u;
   return static_cast<unsigned char>(a + ((t + (t >> 8)) >> 8));
 }
 
 }  // namespace
+
+// `cover` painted `times` over `alpha`; once a paint changes nothing, no
+// later one does.
+inline unsigned char ComposedMarks::Over_Times(const OverTable& over, unsigned char cover,
+                                               unsigned char alpha, int times) {
+  for (int k = 0; k < times; k++) {
+    const unsigned char next = over.of[cover][alpha];
+    if (next == alpha) break;
+    alpha = next;
+  }
+  return alpha;
+}
+
+// Over() of every pair, looked up rather than computed for each pixel.
+const ComposedMarks::OverTable& ComposedMarks::Over_Table() {
+  static const OverTable table = [] {
+    OverTable made;
+    for (unsigned a = 0; a < 256; a++)
+      for (unsigned b = 0; b < 256; b++) made.of[a][b] = Over(a, b);
+    return made;
+  }();
+  return table;
+}
 
 bool ComposedMarks::Key::operator!=(const Key& other) const {
   return scale != other.scale || marker_size != other.marker_size ||
@@ -26,6 +49,8 @@ bool ComposedMarks::Key::operator!=(const Key& other) const {
 ComposedMarks::ComposedMarks()
     : stamps(Stamps::kMissing),
       composed(false),
+      circle_solid(false),
+      compose_runs(false),
       digit_advance(),
       mask(nullptr),
       mask_stride(0),
@@ -36,7 +61,11 @@ ComposedMarks::ComposedMarks()
       dirty_left(0),
       dirty_top(0),
       dirty_right(0),
-      dirty_bottom(0) {}
+      dirty_bottom(0),
+      generation(0),
+      last_circle_x(0),
+      last_circle_y(0),
+      last_circle_placed(false) {}
 
 bool ComposedMarks::Begin(int x, int y, int w, int h, int marker_size, int line_width) {
   composed = false;
@@ -51,6 +80,7 @@ bool ComposedMarks::Begin(int x, int y, int w, int h, int marker_size, int line_
   if (wanted != key || stamps == Stamps::kMissing) {
     key = wanted;
     stamps = Prepare_Stamps(x, y, w, h, marker_size);
+    generation++;
   }
   if (stamps != Stamps::kReady) return false;
   mask = surface.Mask(x, y, w * key.scale, h * key.scale, &mask_stride);
@@ -60,6 +90,9 @@ bool ComposedMarks::Begin(int x, int y, int w, int h, int marker_size, int line_
   widget_x = x;
   widget_y = y;
   dirty_left = dirty_top = dirty_right = dirty_bottom = 0;
+  last_circle_x = last_circle_y = -1;
+  last_circle_placed = false;
+  run.repeats = 0;
   composed = true;
   return true;
 }
@@ -78,16 +111,24 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps(int x, int y, int w, int h, 
   if (w < std::max(circle_box, text_box) || h < std::max(circle_box, text_box)) {
     return Stamps::kMissing;
   }
+  // Each prototype sets its own style and font: a surface may draw it
+  // through a graphics context of its own (an offscreen image).
   const int half = marker_size / 2;
-  const auto draw_circle = [half, marker_size](int cx, int cy) {
+  const int line_width = key.line_width;
+  const auto draw_circle = [half, marker_size, line_width](int cx, int cy) {
+    fl_line_style(FL_SOLID, line_width);
     fl_arc(cx - half, cy - half, marker_size, marker_size, 0.0, 360.0);
   };
+  const Fl_Font font = fl_font();
   if (!surface.Capture(x, y, circle_box, x + 1 + half, y + 1 + half, draw_circle, &circle)) {
     return Stamps::kMissing;
   }
   for (int d = 0; d < 10; d++) {
     const char text[2] = {static_cast<char>('0' + d), '\0'};
-    const auto draw_digit = [&text](int tx, int ty) { fl_draw(text, 1, tx, ty); };
+    const auto draw_digit = [&text, font, size](int tx, int ty) {
+      fl_font(font, size);
+      fl_draw(text, 1, tx, ty);
+    };
     if (!surface.Capture(x, y, text_box, x + size, y + 2 * size, draw_digit, &digits[d])) {
       return Stamps::kMissing;
     }
@@ -95,8 +136,16 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps(int x, int y, int w, int h, 
     if (advance != std::floor(advance)) return Stamps::kRefused;
     digit_advance[d] = static_cast<int>(advance);
   }
+  circle_solid = std::all_of(circle.cover.begin(), circle.cover.end(),
+                             [](unsigned char c) { return c == 0 || c == 255; });
   if (!Digits_Do_Not_Kern()) return Stamps::kRefused;
-  if (surface.Glyphs_Add_Up() && !Digits_Stand_Apart()) return Stamps::kRefused;
+  const bool digits_apart = Digits_Stand_Apart();
+  if (surface.Glyphs_Add_Up() && !digits_apart) return Stamps::kRefused;
+  // Through Cairo each paint rounds anyway, and a digit and a circle painted
+  // in the other order over the few pixels where they touch differ by that
+  // rounding at most (measured: at 4096 points 2 pixels by 1, at 32768 none).
+  compose_runs =
+      digits_apart && (circle_solid || !surface.Exact() || Digits_Above_Circle(marker_size));
   return Stamps::kReady;
 }
 
@@ -108,6 +157,16 @@ bool ComposedMarks::Digits_Do_Not_Kern() const {
       const char pair[2] = {static_cast<char>('0' + a), static_cast<char>('0' + b)};
       if (fl_width(pair, 2) != digit_advance[a] + digit_advance[b]) return false;
     }
+  }
+  return true;
+}
+
+// Whether every digit written where a point's number goes ends above the
+// top row of the point's circle.
+bool ComposedMarks::Digits_Above_Circle(int marker_size) const {
+  const int number_top = -(marker_size / 2) * key.scale;  // the baseline, from the point
+  for (const MarkStamp& digit : digits) {
+    if (number_top + digit.top + digit.height > circle.top) return false;
   }
   return true;
 }
@@ -125,26 +184,78 @@ bool ComposedMarks::Digits_Stand_Apart() const {
   return true;
 }
 
-void ComposedMarks::Add_Circle(int px, int py) { Add_Stamp(circle, px, py); }
+void ComposedMarks::Add_Circle(int px, int py) {
+  // A circle whose cover is all or nothing (aliased) changes nothing where
+  // the same circle was just placed; at tens of thousands of points most
+  // neighbours share their pixel.
+  if (circle_solid && last_circle_placed && px == last_circle_x && py == last_circle_y) return;
+  Add_Stamp(circle, px, py);
+  last_circle_x = px;
+  last_circle_y = py;
+  last_circle_placed = true;
+}
 
+// Where the numbers' digits stand apart, the numbers of consecutive points at
+// the same pixel that share all but their last digit are composed as a run:
+// between two of them only their last digits (beside the leading ones) and
+// circles are painted, and the circles either lie clear of the digits or
+// cover wholly (Xlib), so that their order does not matter. Painting the
+// leading digits k times in a row each, once the run ends, then gives the
+// same mask as painting them number by number. At tens of thousands of
+// points a run is some ten numbers long.
 void ComposedMarks::Add_Number(int index, int x, int y) {
-  // The digits, last first; an int has at most 10.
+  const unsigned value = static_cast<unsigned>(index < 0 ? 0 : index);
+  const unsigned leading = value / 10;
+  const bool runs = compose_runs && value >= 10;
+  if (!runs || run.repeats == 0 || leading != run.leading || x != run.x || y != run.y) {
+    Flush_Run();
+    if (!runs) {
+      Add_Digits(value, 1, x, y);
+      return;
+    }
+    run.leading = leading;
+    run.x = x;
+    run.y = y;
+  }
+  run.repeats++;
+  Add_Digits(value % 10, 1, x + Width_Of(leading), y);
+}
+
+// Paints the leading digits of the run of numbers begun, once for each number.
+void ComposedMarks::Flush_Run() {
+  if (run.repeats > 0) Add_Digits(run.leading, run.repeats, run.x, run.y);
+  run.repeats = 0;
+}
+
+// The digits of `value`, each painted `times` over itself, the first with its
+// left end at x and their baseline at y.
+void ComposedMarks::Add_Digits(unsigned value, int times, int x, int y) {
+  // The digits, last first; an unsigned int has at most 10.
   int reversed[12];
   int count = 0;
-  unsigned value = static_cast<unsigned>(index < 0 ? 0 : index);
   do {
     reversed[count++] = static_cast<int>(value % 10);
     value /= 10;
   } while (value != 0);
   for (int k = count - 1; k >= 0; k--) {
     const int digit = reversed[k];
-    Add_Stamp(digits[digit], x, y);
+    Add_Stamp(digits[digit], x, y, times);
     x += digit_advance[digit];
   }
 }
 
+// Widget pixels from the start of the number `value` to its end.
+int ComposedMarks::Width_Of(unsigned value) const {
+  int width = 0;
+  do {
+    width += digit_advance[value % 10];
+    value /= 10;
+  } while (value != 0);
+  return width;
+}
+
 // Paints `stamp` over the mask with its anchor at widget pixel (px, py).
-void ComposedMarks::Add_Stamp(const MarkStamp& stamp, int px, int py) {
+void ComposedMarks::Add_Stamp(const MarkStamp& stamp, int px, int py, int times) {
   const int left = (px - widget_x) * key.scale + stamp.left;
   const int top = (py - widget_y) * key.scale + stamp.top;
   const int x0 = std::max(left, 0);
@@ -152,12 +263,20 @@ void ComposedMarks::Add_Stamp(const MarkStamp& stamp, int px, int py) {
   const int x1 = std::min(left + stamp.width, mask_width);
   const int y1 = std::min(top + stamp.height, mask_height);
   if (x0 >= x1 || y0 >= y1) return;
-  for (int y = y0; y < y1; y++) {
-    unsigned char* row = mask + static_cast<std::ptrdiff_t>(y) * mask_stride;
-    const unsigned char* from = stamp.cover.data() + static_cast<size_t>(y - top) * stamp.width;
-    for (int x = x0; x < x1; x++) {
-      const unsigned char cover = from[x - left];
-      if (cover) row[x] = Over(cover, row[x]);
+  const OverTable& over = Over_Table();
+  if (x0 == left && y0 == top && x1 == left + stamp.width && y1 == top + stamp.height) {
+    // Whole: only the covered pixels, through their offsets in the mask.
+    const Spots& spots = Spots_Of(stamp);
+    unsigned char* origin = mask + static_cast<std::ptrdiff_t>(top) * mask_stride + left;
+    for (size_t i = 0; i < spots.offset.size(); i++) {
+      unsigned char& pixel = origin[spots.offset[i]];
+      pixel = Over_Times(over, spots.cover[i], pixel, times);
+    }
+  } else {
+    for (int y = y0; y < y1; y++) {
+      unsigned char* row = mask + static_cast<std::ptrdiff_t>(y) * mask_stride;
+      const unsigned char* from = stamp.cover.data() + static_cast<size_t>(y - top) * stamp.width;
+      for (int x = x0; x < x1; x++) row[x] = Over_Times(over, from[x - left], row[x], times);
     }
   }
   if (dirty_top >= dirty_bottom) {
@@ -170,7 +289,29 @@ void ComposedMarks::Add_Stamp(const MarkStamp& stamp, int px, int py) {
   }
 }
 
+// The covered pixels of `stamp`, as offsets in a mask of this frame's stride;
+// made again when the stride or the stamps change.
+const ComposedMarks::Spots& ComposedMarks::Spots_Of(const MarkStamp& stamp) {
+  const size_t index = &stamp == &circle ? 10 : static_cast<size_t>(&stamp - digits);
+  Spots& spots = spots_of[index];
+  if (spots.stride == mask_stride && spots.generation == generation) return spots;
+  spots.stride = mask_stride;
+  spots.generation = generation;
+  spots.offset.clear();
+  spots.cover.clear();
+  for (int y = 0; y < stamp.height; y++) {
+    for (int x = 0; x < stamp.width; x++) {
+      const unsigned char cover = stamp.cover[static_cast<size_t>(y) * stamp.width + x];
+      if (!cover) continue;
+      spots.offset.push_back(static_cast<std::ptrdiff_t>(y) * mask_stride + x);
+      spots.cover.push_back(cover);
+    }
+  }
+  return spots;
+}
+
 void ComposedMarks::Finish() {
+  Flush_Run();
   if (dirty_top >= dirty_bottom) return;
   surface.Paint(dirty_left, dirty_top, dirty_right, dirty_bottom);
   dirty_left = dirty_top = dirty_right = dirty_bottom = 0;

@@ -23,6 +23,7 @@
 #ifndef EDITOR_COMPOSED_MARKS_H
 #define EDITOR_COMPOSED_MARKS_H
 
+#include <cstddef>
 #include <vector>
 
 #include "mark_surface.h"
@@ -67,13 +68,35 @@ class ComposedMarks {
   Stamps Prepare_Stamps(int x, int y, int w, int h, int marker_size);
   bool Digits_Do_Not_Kern() const;
   bool Digits_Stand_Apart() const;
-  void Add_Stamp(const MarkStamp& stamp, int px, int py);
+  bool Digits_Above_Circle(int marker_size) const;
+  // The covered pixels of a stamp, as offsets from its top-left corner in
+  // the mask, with their covers.
+  struct Spots {
+    int stride = -1;
+    int generation = -1;
+    std::vector<std::ptrdiff_t> offset;
+    std::vector<unsigned char> cover;
+  };
+  struct OverTable {
+    unsigned char of[256][256];
+  };
+
+  void Add_Stamp(const MarkStamp& stamp, int px, int py, int times = 1);
+  void Add_Digits(unsigned value, int times, int x, int y);
+  int Width_Of(unsigned value) const;
+  void Flush_Run();
+  const Spots& Spots_Of(const MarkStamp& stamp);
+  static const OverTable& Over_Table();
+  static unsigned char Over_Times(const OverTable& over, unsigned char cover, unsigned char alpha,
+                                  int times);
 
   MarkSurface surface;
   Key key;  // what `stamps` holds the stamps for
   Stamps stamps;
   bool composed;
   MarkStamp circle;
+  bool circle_solid;  // every pixel of the circle is covered wholly or not at all
+  bool compose_runs;  // numbers may be composed in runs (Add_Number)
   MarkStamp digits[10];
   int digit_advance[10];  // widget pixels from a digit's start to the next one's
 
@@ -87,6 +110,21 @@ class ComposedMarks {
   // Rows [dirty_top, dirty_bottom) and columns [dirty_left, dirty_right) of
   // the mask hold coverage; empty when top >= bottom.
   int dirty_left, dirty_top, dirty_right, dirty_bottom;
+  Spots spots_of[11];  // of the ten digits and the circle
+  int generation;      // counts the stamps made
+  // The numbers whose last digits are painted and whose leading digits are
+  // not yet (Add_Number says why): `repeats` numbers at (x, y), each starting
+  // with the digits of `leading`.
+  struct Run {
+    unsigned leading = 0;
+    int x = 0;
+    int y = 0;
+    int repeats = 0;
+  };
+  Run run;
+  // Where the last circle was placed this frame.
+  int last_circle_x, last_circle_y;
+  bool last_circle_placed;
 };
 
 #endif

@@ -4,7 +4,7 @@
 
 #include "drawing_backend.h"
 
-#if !defined(BSPLINE_DRAWS_THROUGH_CAIRO)
+#if !defined(BSPLINE_DRAWS_THROUGH_CAIRO) && !defined(BSPLINE_DRAWS_THROUGH_XLIB)
 
 struct MarkSurface::Device {};
 
@@ -12,6 +12,7 @@ MarkSurface::MarkSurface() : device(nullptr) {}
 MarkSurface::~MarkSurface() {}
 int MarkSurface::Scale() { return 0; }
 bool MarkSurface::Glyphs_Add_Up() const { return false; }
+bool MarkSurface::Exact() const { return false; }
 bool MarkSurface::Capture(int, int, int, int, int, const Prototype&, MarkStamp*) { return false; }
 unsigned char* MarkSurface::Mask(int, int, int, int, int*) { return nullptr; }
 void MarkSurface::Paint(int, int, int, int) {}

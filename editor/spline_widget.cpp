@@ -39,15 +39,17 @@ const Fl_Fontsize kNumberSize = 12;
 // (BSPLINE_FLTK_ANTIALIASES, editor/find_fltk.cmake). Xlib and GDI do not
 // antialias, so there each segment keeps its own flat-ended line.
 //
-// Through Cairo each circle and each number is costly, and a drag at
-// thousands of points falls far behind the pointer (docs/performance.md has
-// the figures). There the circles and numbers are composed from one circle
-// and ten digits that the toolkit draws once, and painted in one go
-// (ComposedMarks, which falls back to drawing them one by one where composing
-// would change the picture). Xlib draws each one as it comes, exactly, and so
-// do GDI+ and Quartz, where the editor has no drawing context of its own to
-// compose in. BSPLINE_MARKS_ONE_BY_ONE builds the one-by-one drawing
-// everywhere: the test that compares the two pictures is built so.
+// One toolkit call per circle, per number and per line is costly at tens of
+// thousands of points, for the editor and for the display server alike, and
+// a drag falls far behind the pointer (docs/performance.md has the figures).
+// So where the backend lets the editor compose (Cairo, Xlib: mark_surface.h)
+// the circles and numbers are composed from one circle and ten digits that
+// the toolkit draws once, and painted in one go (ComposedMarks, which falls
+// back to drawing them one by one where composing would change the picture);
+// and through Xlib the lines go to the server as segment lists (LineBatch).
+// GDI+, GDI and Quartz draw each one as it comes. BSPLINE_MARKS_ONE_BY_ONE
+// builds the one-by-one drawing everywhere: the test that compares the two
+// pictures is built so.
 #if defined(FLTK_USE_CAIRO) || defined(BSPLINE_FLTK_ANTIALIASES)
 const bool kCurveAsOnePath = true;
 const int kCurveStyle = FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND;
@@ -146,12 +148,13 @@ void SplineWidget::Draw_Curve() {
     if (kCurveAsOnePath) {
       fl_vertex(px, py);
     } else {
-      fl_line(previous_x, previous_y, px, py);
+      lines.Add(previous_x, previous_y, px, py);
       previous_x = px;
       previous_y = py;
     }
   }
   if (kCurveAsOnePath) fl_end_line();
+  lines.Draw(kCurveWidth);
 }
 
 // Circles, numbers and polygon edges of the first `count` control points.
@@ -180,11 +183,15 @@ void SplineWidget::Draw_Controls(int count) {
       if (show_numbers) Draw_Number(i, px - half, py - half);
     }
     // No edge closes the polygon, even on a closed spline.
-    if (show_polygon && i > 0) fl_line(previous_x, previous_y, px, py);
+    if (show_polygon && i > 0) lines.Add(previous_x, previous_y, px, py);
     previous_x = px;
     previous_y = py;
   }
+  // Circles and edges are red through and through, and the numbers' red
+  // under them is lost either way: painting the edges after all circles and
+  // numbers gives the picture of painting each in its turn.
   if (composed) marks.Finish();
+  lines.Draw(kPolygonWidth);
 }
 
 // The number `index`, its left end at `left` and its baseline at `baseline`.

@@ -23,6 +23,7 @@
 #include <bspline/cubic_bspline.h>
 
 #include "composed_marks.h"
+#include "line_batch.h"
 
 class SplineWidget : public Fl_Widget {
  public:
@@ -62,6 +63,7 @@ class SplineWidget : public Fl_Widget {
   bool show_polygon;     // draw the polygon edges; 'p' toggles it
   int selected;          // index of the point being dragged, -1 for none
   ComposedMarks marks;   // circles and numbers composed, where the backend allows
+  LineBatch lines;       // curve segments and polygon edges, sent together where it can
 };
 
 #endif

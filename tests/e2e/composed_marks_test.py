@@ -3,10 +3,12 @@
 
 usage: composed_marks_test.py PATH_TO_EDITOR PATH_TO_ONE_BY_ONE_EDITOR [unittest arguments]
 
-Where the backend allows it the editor composes its red circles and numbers
-from one circle and ten digits drawn once (editor/composed_marks.h). The
-second program is the same editor built with BSPLINE_MARKS_ONE_BY_ONE,
-which draws them one fl_arc and one fl_draw per point. Both run in the same
+Where the backend allows it (Cairo; Xlib at scale 1) the editor composes its
+red circles and numbers from one circle and ten digits drawn once
+(editor/composed_marks.h), and through Xlib sends its lines as segment
+lists. The second program is the same editor built with
+BSPLINE_MARKS_ONE_BY_ONE, which draws them one fl_arc, one fl_draw and one
+fl_line per circle, number and line. Both run in the same
 display server, one after the other, through the same states; in each, every
 channel of every pixel must match to within CHANNEL_TOLERANCE, and so must
 the share of each pixel that red and black ink cover, and the ink of each
@@ -18,9 +20,10 @@ alone): the editor must have composed in every state where it can, and the
 reference never.
 
 The states: at start; with points dragged onto the window's right and
-bottom edges, where the marks are cut; after 6 and 10 presses of 'r' (256
-and 4096 points, where circles and numbers pile on each other); with the
-numbers and the polygon hidden. The same on screens scaled by 2 and by 1.5
+bottom edges, where the marks are cut; then after 0, 6, 10 and 13 presses
+of 'r' (up to 32768 points, where circles and numbers pile on each other),
+each with the numbers shown and hidden; with the numbers and the polygon
+hidden. The same on screens scaled by 2 and by 1.5
 (where marks would have to move by half device pixels, and the editor draws
 one by one); after the scale changed while the editor ran (the toolkit's
 zoom keys, and the screen's scale where the server can change it); and with
@@ -71,7 +74,7 @@ KERNED_PAIRS = {("one", "seven"): -300, ("seven", "one"): -300, ("two", "three")
 
 
 # The backends on which the editor composes its marks.
-COMPOSING = ("cairo",)
+COMPOSING = ("cairo", "xlib")
 
 
 def skip_unless_composing():
@@ -101,7 +104,10 @@ def wait_for_geometry_change(app, before, timeout=30.0):
 
 
 class ComposedMarksTest(e2e.EditorTestCase):
-    PRESSES = (6, 4)  # presses of 'r' before each picture after the start one
+    # Presses of 'r' before each picture after the start one: 64, 256, 4096
+    # and 32768 points.
+    PRESSES = (0, 6, 4, 3)
+    HIDE_NUMBERS = True  # each of those also with the numbers hidden
     HIDE_POLYGON_AND_NUMBERS = True
     DRAG_TO_EDGES = True
     SCREEN = (1024, 768)
@@ -116,29 +122,46 @@ class ComposedMarksTest(e2e.EditorTestCase):
     def make_server(cls, width, height, scale=1):
         return e2e.Server(width, height, scale=scale)
 
-    def composes(self):
-        """Whether the editor can compose on this server."""
-        return float(self.server.scale).is_integer()
+    def composes(self, scale):
+        """Whether the editor can compose at `scale` screen pixels to one of
+        its own: at whole scales through Cairo, at scale 1 through Xlib."""
+        return float(scale).is_integer() and (ep.DRAWING == "cairo" or scale == 1)
 
     def steps(self):
-        """(state, action) after the start picture: action(app, picture) gives the next one."""
+        """(state, action, scale) after the start picture: action(app, picture)
+        gives the next one, at `scale` screen pixels to one of the editor's."""
+        scale = self.server.scale
         steps = []
         if self.DRAG_TO_EDGES:
             # A circle and a number cut by the right edge, a circle by the bottom one.
-            steps.append(("points dragged onto the right and bottom edges", self.drag_to_edges))
+            steps.append(("points dragged onto the right and bottom edges", self.drag_to_edges,
+                          scale))
         total = 0
         for presses in self.PRESSES:
             total += presses
-
-            def press(app, picture, presses=presses):
-                for _ in range(presses):
-                    app.key("r")
-                    picture = app.wait_change(picture)
-                return picture
-            steps.append(("%d presses of 'r'" % total, press))
+            steps.append(("%d presses of 'r'" % total, self.press_r(presses), scale))
+            if self.HIDE_NUMBERS:
+                steps.append(("%d presses of 'r', numbers hidden" % total, self.toggle_numbers,
+                              scale))
+                steps.append(("%d presses of 'r', numbers shown again" % total,
+                              self.toggle_numbers, scale))
         if self.HIDE_POLYGON_AND_NUMBERS:
-            steps.append(("then numbers and polygon hidden", self.hide_polygon_and_numbers))
+            steps.append(("then numbers and polygon hidden", self.hide_polygon_and_numbers, scale))
         return steps
+
+    @staticmethod
+    def press_r(presses):
+        def action(app, picture):
+            for _ in range(presses):
+                app.key("r")
+                picture = app.wait_change(picture, timeout=120)
+            return picture
+        return action
+
+    @staticmethod
+    def toggle_numbers(app, picture):
+        app.key("l")
+        return app.wait_change(picture, timeout=120)
 
     def screen(self, point):
         return tuple(int(self.server.scale * c) for c in point)
@@ -159,22 +182,23 @@ class ComposedMarksTest(e2e.EditorTestCase):
 
     @staticmethod
     def hide_polygon_and_numbers(app, picture):
-        app.key("p")
-        picture = app.wait_change(picture)
-        app.key("l")
-        return app.wait_change(picture)
+        # Through Xlib the circles of thousands of points hide every edge:
+        # only the numbers going changes the picture.
+        app.key("p", "l")
+        return app.wait_change(picture, timeout=120)
 
     def pictures(self, argv):
-        """{state: (picture, what the editor said it did)} of the editor started by `argv`."""
+        """{state: (picture, what the editor said it did, scale)} of the editor
+        started by `argv`."""
         app = e2e.App(self.server, reported(argv), e2e.TITLE)
         app.start()
         try:
             app.focus()
             picture = app.wait_stable()
-            pictures = {"start": (picture, last_report(app))}
-            for state, action in self.steps():
+            pictures = {"start": (picture, last_report(app), self.server.scale)}
+            for state, action, scale in self.steps():
                 picture = action(app, picture)
-                pictures[state] = (picture, last_report(app))
+                pictures[state] = (picture, last_report(app), scale)
         finally:
             # One editor at a time: windows are found by their title.
             e2e.quit_with_q(app)
@@ -190,11 +214,11 @@ class ComposedMarksTest(e2e.EditorTestCase):
         and the first composed where it could."""
         composed = self.pictures([e2e.EDITOR])
         one_by_one = self.pictures([ONE_BY_ONE_EDITOR])
-        for state, (expected, reference_report) in one_by_one.items():
+        for state, (expected, reference_report, scale) in one_by_one.items():
             with self.subTest(state=state):
-                found, report = composed[state]
+                found, report, _ = composed[state]
                 self.assertEqual(reference_report, ONE_BY_ONE, "the reference composed")
-                self.assertEqual(report, COMPOSED if self.composes() else ONE_BY_ONE)
+                self.assertEqual(report, COMPOSED if self.composes(scale) else ONE_BY_ONE)
                 difference = np.abs(found.astype(int) - expected.astype(int)).max(axis=2)
                 worst = np.argwhere(difference > CHANNEL_TOLERANCE)[:, ::-1]
                 self.assertEqual(len(worst), 0, "%d pixels differ by up to %d (x, y): %s" % (
@@ -222,7 +246,7 @@ class ScaledComposedMarksTest(ComposedMarksTest):
     moved by half device pixels: there the editor draws one by one."""
 
     PRESSES = (6,)
-    HIDE_POLYGON_AND_NUMBERS = False
+    HIDE_NUMBERS = HIDE_POLYGON_AND_NUMBERS = False
     SCREEN = SCALE_2_SCREEN
 
     @classmethod
@@ -254,7 +278,7 @@ class RescaledComposedMarksTest(ComposedMarksTest):
 
     SCREEN = SCALE_2_SCREEN
     PRESSES = (6,)
-    DRAG_TO_EDGES = HIDE_POLYGON_AND_NUMBERS = False
+    DRAG_TO_EDGES = HIDE_NUMBERS = HIDE_POLYGON_AND_NUMBERS = False
 
     @classmethod
     def setUpClass(cls):
@@ -277,13 +301,13 @@ class RescaledComposedMarksTest(ComposedMarksTest):
 
     def steps(self):
         steps = [("zoomed out and back in",
-                  self.zoom(("ctrl+minus", 1, 720, 540), ("ctrl+plus", 1, 800, 600)))]
+                  self.zoom(("ctrl+minus", 1, 720, 540), ("ctrl+plus", 1, 800, 600)), 1)]
         steps += super().steps()
-        steps.append(("zoomed in to scale 2", self.zoom(("ctrl+plus", 6, 1600, 1200))))
+        steps.append(("zoomed in to scale 2", self.zoom(("ctrl+plus", 6, 1600, 1200)), 2))
         if hasattr(self.server, "set_scale"):
-            steps.append(("zoomed out to scale 1", self.zoom(("ctrl+minus", 6, 800, 600))))
-            steps.append(("screen scale 2", self.screen_scale(2, 1600, 1200)))
-            steps.append(("screen scale from 2 back to 1", self.screen_scale(1, 800, 600)))
+            steps.append(("zoomed out to scale 1", self.zoom(("ctrl+minus", 6, 800, 600)), 1))
+            steps.append(("screen scale 2", self.screen_scale(2, 1600, 1200), 2))
+            steps.append(("screen scale from 2 back to 1", self.screen_scale(1, 800, 600), 1))
         return steps
 
     def screen_scale(self, scale, width, height):
@@ -346,7 +370,7 @@ class KerningComposedMarksTest(ComposedMarksTest):
     Cairo means that the editor falls back."""
 
     PRESSES = (6, 4)
-    HIDE_POLYGON_AND_NUMBERS = False
+    HIDE_NUMBERS = HIDE_POLYGON_AND_NUMBERS = False
     DRAG_TO_EDGES = False
 
     @classmethod
@@ -354,7 +378,7 @@ class KerningComposedMarksTest(ComposedMarksTest):
         server_class = type("KerningServer", (KerningServerMixin, e2e.Server), {})
         return server_class(width, height, scale=scale)
 
-    def composes(self):
+    def composes(self, scale):
         # Xft sets text without kerning, so the Xlib build composes as usual.
         return ep.DRAWING == "xlib"
 
