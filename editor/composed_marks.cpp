@@ -63,9 +63,7 @@ ComposedMarks::ComposedMarks()
       dirty_right(0),
       dirty_bottom(0),
       generation(0),
-      last_circle_x(0),
-      last_circle_y(0),
-      last_circle_placed(false) {}
+      circle_runs(false) {}
 
 bool ComposedMarks::Begin(int x, int y, int w, int h, int marker_size, int line_width) {
   composed = false;
@@ -90,8 +88,7 @@ bool ComposedMarks::Begin(int x, int y, int w, int h, int marker_size, int line_
   widget_x = x;
   widget_y = y;
   dirty_left = dirty_top = dirty_right = dirty_bottom = 0;
-  last_circle_x = last_circle_y = -1;
-  last_circle_placed = false;
+  circle_run.repeats = 0;
   run.repeats = 0;
   composed = true;
   return true;
@@ -144,8 +141,8 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps(int x, int y, int w, int h, 
   // Through Cairo each paint rounds anyway, and a digit and a circle painted
   // in the other order over the few pixels where they touch differ by that
   // rounding at most (measured: at 4096 points 2 pixels by 1, at 32768 none).
-  compose_runs =
-      digits_apart && (circle_solid || !surface.Exact() || Digits_Above_Circle(marker_size));
+  circle_runs = circle_solid || !surface.Exact() || Digits_Above_Circle(marker_size);
+  compose_runs = digits_apart && circle_runs;
   return Stamps::kReady;
 }
 
@@ -184,15 +181,27 @@ bool ComposedMarks::Digits_Stand_Apart() const {
   return true;
 }
 
+// At tens of thousands of points most neighbours share their pixel. The
+// circles of consecutive points at one pixel are composed as a run, painted
+// k times in a row once the run ends: between two of them only their numbers
+// are painted, and a circle that covers wholly (Xlib) gives the same mask in
+// any order; through Cairo, where each paint rounds anyway, only the pixels
+// where digits touch the circle's top row may differ by that rounding.
 void ComposedMarks::Add_Circle(int px, int py) {
-  // A circle whose cover is all or nothing (aliased) changes nothing where
-  // the same circle was just placed; at tens of thousands of points most
-  // neighbours share their pixel.
-  if (circle_solid && last_circle_placed && px == last_circle_x && py == last_circle_y) return;
-  Add_Stamp(circle, px, py);
-  last_circle_x = px;
-  last_circle_y = py;
-  last_circle_placed = true;
+  if (circle_run.repeats > 0 && px == circle_run.x && py == circle_run.y && circle_runs) {
+    circle_run.repeats++;
+    return;
+  }
+  Flush_Circles();
+  circle_run.x = px;
+  circle_run.y = py;
+  circle_run.repeats = 1;
+}
+
+// Paints the circle of the run begun, once for each of its points.
+void ComposedMarks::Flush_Circles() {
+  if (circle_run.repeats > 0) Add_Stamp(circle, circle_run.x, circle_run.y, circle_run.repeats);
+  circle_run.repeats = 0;
 }
 
 // Where the numbers' digits stand apart, the numbers of consecutive points at
@@ -311,6 +320,7 @@ const ComposedMarks::Spots& ComposedMarks::Spots_Of(const MarkStamp& stamp) {
 }
 
 void ComposedMarks::Finish() {
+  Flush_Circles();
   Flush_Run();
   if (dirty_top >= dirty_bottom) return;
   surface.Paint(dirty_left, dirty_top, dirty_right, dirty_bottom);

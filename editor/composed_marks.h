@@ -85,6 +85,7 @@ class ComposedMarks {
   void Add_Digits(unsigned value, int times, int x, int y);
   int Width_Of(unsigned value) const;
   void Flush_Run();
+  void Flush_Circles();
   const Spots& Spots_Of(const MarkStamp& stamp);
   static const OverTable& Over_Table();
   static unsigned char Over_Times(const OverTable& over, unsigned char cover, unsigned char alpha,
@@ -122,9 +123,10 @@ class ComposedMarks {
     int repeats = 0;
   };
   Run run;
-  // Where the last circle was placed this frame.
-  int last_circle_x, last_circle_y;
-  bool last_circle_placed;
+  // The circles placed and not yet painted (Add_Circle says why): `repeats`
+  // circles at (x, y); `leading` is not used.
+  Run circle_run;
+  bool circle_runs;  // circles may be composed in runs
 };
 
 #endif
