@@ -14,7 +14,9 @@ ROOT=$(pwd)
 BUILD="$ROOT/build-sh"
 JOBS=$(nproc 2>/dev/null || echo 2)
 
-RUN_PACKAGES=(cmake make g++ libfltk1.3-dev)
+# libxrender-dev: the editor composes its marks through XRender where FLTK
+# draws through Xlib (editor/xlib_mark_surface.cpp).
+RUN_PACKAGES=(cmake make g++ libfltk1.3-dev libxrender-dev)
 # What FLTK 1.4 needs to build from its sources for the tests: X11 with Xft,
 # and for its default build Wayland, Cairo, Pango and D-Bus as well.
 FLTK14_PACKAGES=(pkg-config libx11-dev libxext-dev libxft-dev libfontconfig-dev libxrender-dev
@@ -42,7 +44,8 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 
 # What each mode needs, for systems without apt-get (README, Requirements).
-RUN_NEEDS="a C++17 compiler, CMake 3.20 or later, make, FLTK 1.3 or 1.4 with its headers"
+RUN_NEEDS="a C++17 compiler, CMake 3.20 or later, make, FLTK 1.3 or 1.4 with its headers,
+  libXrender's headers where FLTK draws through Xlib"
 TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdotool, xprop,
   ImageMagick, fontconfig, Python 3 with numpy and PIL; valgrind; clang with libFuzzer;
   pkg-config, desktop-file-validate, groff, appstreamcli; the DejaVu fonts; aarch64 and i686 cross
