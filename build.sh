@@ -16,7 +16,9 @@ ROOT=$(pwd)
 BUILD="$ROOT/build-sh"
 JOBS=$(nproc 2>/dev/null || echo 2)
 
-RUN_PACKAGES=(cmake make g++ libfltk1.3-dev)
+# libxrender-dev: the editor composes its marks through XRender where FLTK
+# draws through Xlib (editor/xlib_mark_surface.cpp).
+RUN_PACKAGES=(cmake make g++ libfltk1.3-dev libxrender-dev)
 # What FLTK 1.4 needs to build from its sources for the tests: X11 with Xft,
 # and for its default build Wayland, Cairo, Pango and D-Bus as well.
 FLTK14_PACKAGES=(pkg-config libx11-dev libxext-dev libxft-dev libfontconfig-dev libxrender-dev
@@ -44,7 +46,9 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   # KWin with the Breeze decoration and the description of its fake-input
   # protocol; a private D-Bus and Python's D-Bus and GLib bindings for both.
   mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
-  kwin-wayland kwin-style-breeze plasma-wayland-protocols dbus python3-dbus python3-gi)
+  kwin-wayland kwin-style-breeze plasma-wayland-protocols dbus python3-dbus python3-gi
+  # The composed-marks test makes a font whose digit pairs kern.
+  python3-fonttools)
 # What a release is made with (cmake/packaging/make_release.sh): git for the
 # source tarball, dpkg-shlibdeps and file for the Debian packages, rpmbuild
 # for the RPMs, MinGW-w64 and NSIS for the Windows installer and zips.
@@ -56,7 +60,8 @@ TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}"
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 
 # What each mode needs, for systems without apt-get (README, Requirements).
-RUN_NEEDS="a C++17 compiler, CMake 3.21 or later (3.25 for the tests), make, FLTK 1.3 or 1.4 with its headers"
+RUN_NEEDS="a C++17 compiler, CMake 3.21 or later (3.25 for the tests), make, FLTK 1.3 or 1.4 with its headers,
+  libXrender's headers where FLTK draws through Xlib"
 TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdotool, xprop,
   ImageMagick, fontconfig, Python 3 with numpy and PIL; valgrind; clang with libFuzzer;
   pkg-config, desktop-file-validate, groff, appstreamcli; the DejaVu fonts; aarch64 and i686 cross
@@ -69,6 +74,7 @@ TEST_NEEDS="$TEST_NEEDS; for the lint stage, clang-format 14, clang-tidy, shellc
 PACKAGE_NEEDS="$RUN_NEEDS; git; for the Debian packages dpkg-shlibdeps and file, for the RPMs
   rpmbuild, for the Windows files MinGW-w64 (x86-64, POSIX threads) and makensis"
 TEST_NEEDS="$TEST_NEEDS; for the package stage, $PACKAGE_NEEDS, lintian, rpmlint and diffoscope"
+TEST_NEEDS="$TEST_NEEDS; fontTools for Python (a kerning font for a gui test)"
 
 # Installs the Debian packages that are not installed yet; where that is not
 # possible, says what is needed and goes on.

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """CPU time of one drag frame of the real editor, and of the X server drawing it.
 
-usage: frame_cost.py [LABEL=]PATH_TO_EDITOR... [--frames N] [--presses 0,10,12]
+usage: frame_cost.py [LABEL=]PATH_TO_EDITOR... [--frames N] [--presses 0,10,13]
 (with tests/ on PYTHONPATH for the harness; bench/frame.sh sets it)
 
-For each number of presses of 'r', with the control point numbers shown and
+For each number of presses of 'r' (by default every size the editor allows,
+4 to 32768 points), with the control point numbers shown and
 then hidden ('l'), the editor runs in a private Xvfb. A control point is
 picked and dragged about 300 pixels away; then the pointer moves back and
 forth between two positions near there, one position per frame. After each
@@ -31,6 +32,7 @@ from harness.editor import START_POINTS, TITLE, subdivided
 from harness.x11 import App, XServer
 
 DRAG_DISTANCE = 300  # pixels, as in the model benchmark's drag frame
+MAX_PRESSES = 13  # 'r' stops at 4 * 2^13 = 32768 points
 QUIET = 0.06  # seconds of (next to) no CPU use that count as idle
 # The share of one CPU that the two may still use then: an idle X server can
 # wake for a timer now and then.
@@ -146,12 +148,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("editors", nargs="+", type=labelled, metavar="[LABEL=]EDITOR")
     parser.add_argument("--frames", type=int, default=20)
-    parser.add_argument("--presses", default="0,10,12")
+    parser.add_argument("--presses", default=",".join(str(p) for p in range(MAX_PRESSES + 1)))
     args = parser.parse_args()
 
     first = args.editors[0][0]
     print("| presses of 'r' | points | numbers | build | editor ms/frame | X server ms/frame "
-          "| editor / X server | editor / %s editor | input alone: editor, X server ms |" % first)
+          "| sum | editor / %s editor | input alone: editor, X server ms |" % first)
     print("|---|---|---|---|---|---|---|---|---|")
     for presses in (int(p) for p in args.presses.split(",")):
         for shown in (True, False):
@@ -161,7 +163,7 @@ def main():
                 first_editor_ms = first_editor_ms or frame[0]
                 print("| %d | %d | %s | %s | %.2f | %.2f | %.2f | %.1f | %.2f, %.2f |" % (
                     presses, 4 << presses, "shown" if shown else "hidden", label, frame[0],
-                    frame[1], frame[0] / frame[1], frame[0] / first_editor_ms, input_only[0],
+                    frame[1], frame[0] + frame[1], frame[0] / first_editor_ms, input_only[0],
                     input_only[1]), flush=True)
 
 

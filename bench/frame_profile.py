@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Where one drag frame of the real editor spends its instructions, by what it draws.
 
-usage: frame_profile.py PATH_TO_EDITOR [--frames N] [--presses P] [--numbers shown|hidden]
+usage: frame_profile.py PATH_TO_EDITOR [--frames N] [--presses P] [--numbers shown|hidden] [--server]
 (with tests/ on PYTHONPATH for the harness, as for frame_cost.py)
 
 The editor runs under valgrind's callgrind in a private Xvfb and is driven as
@@ -13,14 +13,19 @@ instructions, so the split is the same from run to run, unlike timings.
 The counts are split by what the widget's draw calls on each path: the
 refinement, the evaluation of the curve points, the curve's strokes, the
 circles and the numbers (drawn one by one, or composed where the toolkit
-draws through Cairo: editor/cairo_marks.h), the polygon edges, the rest of
+draws through Cairo: editor/composed_marks.h), the polygon edges, the rest of
 drawing the control points, the white fill, and everything outside draw (the
 event, the toolkit's loop, sending the requests to the X server). Costs are inclusive: a
 primitive's share holds everything the toolkit and its libraries do for it.
+
+With --server the X server (Xvfb) runs under callgrind instead, and its
+instructions are split by the requests it carries out (each request's
+handler, Proc..., with everything below it), per move.
 """
 
 import argparse
 import os
+import shutil
 import subprocess
 import tempfile
 
@@ -103,13 +108,14 @@ def split_costs(calls, inclusive, self_cost, total):
         ("curve strokes (line style, lines)", take(curve, lambda c: True) + own("SplineWidget::Draw_Curve")),
         ("circles (fl_arc)", take(controls, lambda c: "::arc(" in c)),
         ("numbers (fl_draw)", take(controls, lambda c: c.startswith("fl_draw("))),
-        ("circles, composed (CairoMarks::Add_Circle)",
-         take(controls, lambda c: c.startswith("CairoMarks::Add_Circle"))),
-        ("numbers, composed (CairoMarks::Add_Number)",
-         take(controls, lambda c: c.startswith("CairoMarks::Add_Number"))),
-        ("composed marks painted (CairoMarks::Begin, Finish)",
-         take(controls, lambda c: c.startswith(("CairoMarks::Begin", "CairoMarks::Finish")))),
-        ("polygon edges (fl_line)", take(controls, lambda c: "::line(" in c)),
+        ("circles, composed (ComposedMarks::Add_Circle)",
+         take(controls, lambda c: c.startswith("ComposedMarks::Add_Circle"))),
+        ("numbers, composed (ComposedMarks::Add_Number)",
+         take(controls, lambda c: c.startswith("ComposedMarks::Add_Number"))),
+        ("composed marks painted (ComposedMarks::Begin, Finish)",
+         take(controls, lambda c: c.startswith(("ComposedMarks::Begin", "ComposedMarks::Finish")))),
+        ("polygon edges (fl_line, LineBatch)",
+         take(controls, lambda c: "::line(" in c or c.startswith("LineBatch::"))),
         ("control points: the rest", take(controls, lambda c: True) + own("SplineWidget::Draw_Controls")),
     ]
     take(draw, lambda c: c.startswith("SplineWidget::Draw_"))
@@ -124,19 +130,67 @@ def instrument(pid, state):
                    timeout=60)
 
 
-def profile(editor, presses, numbers_shown, frames, output):
-    """Runs the editor under callgrind and drives the drag; the counts go to `output`."""
-    argv = ["valgrind", "--tool=callgrind", "--instr-atstart=no",
-            "--callgrind-out-file=" + output, editor]
-    with XServer() as server, App(server, argv, title=TITLE, timeout=120) as app:
+CALLGRIND = ["valgrind", "--tool=callgrind", "--instr-atstart=no"]
+
+
+def profile(editor, presses, numbers_shown, frames, output, server_profiled=False):
+    """Runs the editor, or with `server_profiled` the X server, under callgrind
+    and drives the drag; the counts go to `output`."""
+    argv = CALLGRIND + ["--callgrind-out-file=" + output, editor]
+    if server_profiled:
+        argv = [editor]
+        server_under_callgrind(output)
+    with XServer(timeout=120) as server, App(server, argv, title=TITLE, timeout=120) as app:
+        profiled = server.proc.pid if server_profiled else app.proc.pid
         pids, point, away = prepare(server, app, presses, numbers_shown)
         pick_and_drag(app, pids, point, away)
-        instrument(app.proc.pid, "on")
+        instrument(profiled, "on")
         cpu_per_move(app, pids, away, frames)
-        instrument(app.proc.pid, "off")
+        instrument(profiled, "off")
         app.release(1)
         app.key("q")
         app.wait_exit(timeout=120)
+
+
+def server_under_callgrind(output):
+    """Makes the next Xvfb started from this process run under callgrind: a
+    program of that name, first on PATH, that starts the real one so."""
+    folder = tempfile.mkdtemp(prefix="frame-profile-")
+    wrapper = os.path.join(folder, "Xvfb")
+    with open(wrapper, "w") as script:
+        script.write("#!/bin/sh\nexec %s --callgrind-out-file=%s %s \"$@\"\n"
+                     % (" ".join(CALLGRIND), output, shutil.which("Xvfb")))
+    os.chmod(wrapper, 0o755)
+    os.environ["PATH"] = folder + os.pathsep + os.environ["PATH"]
+
+
+# What the X server does for the editor's requests, by the drawing functions
+# that Debian's Xvfb keeps the names of (its request handlers are static, and
+# callgrind shows them as addresses); each with everything below it.
+SERVER_PARTS = [
+    ("lines: segment lists (PolySegment)", ("fbPolySegment", "miPolySegment")),
+    ("lines: one request each (PolyLine)", ("fbPolyLine",)),
+    ("circles (PolyArc)", ("fbPolyArc", "miPolyArc", "miZeroPolyArc")),
+    ("text (CompositeGlyphs)", ("CompositeGlyphs", "miGlyphs")),
+    ("composed marks (RenderComposite)", ("CompositePicture",)),
+    ("mask upload (PutImage)", ("fbPutImage",)),
+]
+
+
+def split_server_costs(calls, inclusive, self_cost, total):
+    """[(part, instructions)] of the X server's work, by SERVER_PARTS, and
+    the rest (the white fill, input, scheduling, replies)."""
+    names = {name for _, entries in SERVER_PARTS for name in entries}
+
+    def cost_of(entries):
+        # Calls from outside the parts' own functions, so that nothing counts twice.
+        return sum(cost for (caller, callee), cost in inclusive.items()
+                   if callee.split("(")[0] in entries and caller.split("(")[0] not in names)
+
+    rows = [(label, cost_of(entries)) for label, entries in SERVER_PARTS]
+    rows.append(("the rest (the white fill, input, scheduling, replies)",
+                 total - sum(cost for _, cost in rows)))
+    return rows
 
 
 def main():
@@ -145,15 +199,25 @@ def main():
     parser.add_argument("--frames", type=int, default=4)
     parser.add_argument("--presses", type=int, default=10)
     parser.add_argument("--numbers", choices=("shown", "hidden"), default="shown")
+    parser.add_argument("--server", action="store_true",
+                        help="profile the X server instead, split by request")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as scratch:
         output = os.path.join(scratch, "callgrind.out")
-        profile(os.path.abspath(args.editor), args.presses, args.numbers == "shown", args.frames, output)
-        rows, draws = split_costs(*parse_callgrind(output))
+        profile(os.path.abspath(args.editor), args.presses, args.numbers == "shown", args.frames,
+                output, args.server)
+        if args.server:
+            rows, draws = split_server_costs(*parse_callgrind(output)), args.frames
+        else:
+            rows, draws = split_costs(*parse_callgrind(output))
     total = sum(cost for _, cost in rows)
-    print("%s: %d points, numbers %s, %d moves, %d draws; instructions per draw:"
-          % (args.editor, 4 << args.presses, args.numbers, args.frames, draws))
+    if args.server:
+        print("X server of %s: %d points, numbers %s, %d moves; instructions per move:"
+              % (args.editor, 4 << args.presses, args.numbers, args.frames))
+    else:
+        print("%s: %d points, numbers %s, %d moves, %d draws; instructions per draw:"
+              % (args.editor, 4 << args.presses, args.numbers, args.frames, draws))
     print("| part of the frame | million instructions | share |")
     print("|---|---|---|")
     for label, cost in rows:

@@ -7,6 +7,9 @@
 #include <FL/x.H>  // fl_xid, and the Windows API
 #endif
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <bspline/cubic_bspline.h>
 #include "spline_widget.h"
 
@@ -14,10 +17,31 @@
 // ends the process without any teardown, and the widget only borrows it.
 CubicBspline* the_spline = nullptr;
 
+namespace {
+
+// The widget, saying after each draw on stderr whether it composed the
+// circles and numbers. The picture is the same either way, so the end-to-end
+// tests see through this whether the fast path ran; only they ask for it,
+// with BSPLINE_REPORT_DRAWS in the editor's environment.
+class Reporting_Widget : public SplineWidget {
+ public:
+  using SplineWidget::SplineWidget;
+  void draw() override {
+    SplineWidget::draw();
+    std::fputs(Marks_Composed() ? "marks composed\n" : "marks one by one\n", stderr);
+  }
+};
+
+}  // namespace
+
 // Puts the spline widget into `window`, covering it exactly.
 void Create_Widgets(Fl_Window* window) {
   window->begin();
-  new SplineWidget(0, 0, 800, 600, "SplineWidget", the_spline);
+  if (std::getenv("BSPLINE_REPORT_DRAWS")) {
+    new Reporting_Widget(0, 0, 800, 600, "SplineWidget", the_spline);
+  } else {
+    new SplineWidget(0, 0, 800, 600, "SplineWidget", the_spline);
+  }
   window->end();
 }
 

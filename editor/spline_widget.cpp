@@ -22,6 +22,8 @@ const double kPickRadiusSquared = 100.0;
 const int kMarkerSize = 8;
 const int kCurveWidth = 4;
 const int kPolygonWidth = 1;
+const Fl_Font kNumberFont = FL_HELVETICA;
+const Fl_Fontsize kNumberSize = 12;
 
 // How each toolkit build draws, chosen here and nowhere else.
 //
@@ -37,15 +39,17 @@ const int kPolygonWidth = 1;
 // (BSPLINE_FLTK_ANTIALIASES, editor/find_fltk.cmake). Xlib and GDI do not
 // antialias, so there each segment keeps its own flat-ended line.
 //
-// Through Cairo a circle costs some 70,000 instructions and a number 35,000,
-// ten times what Xlib spends, and a drag at thousands of points falls far
-// behind the pointer. There the circles and numbers are composed from one
-// circle and ten digits that the toolkit draws once, and painted in one go
-// (CairoMarks, which falls back to drawing them one by one where composing
-// would change the picture). Xlib draws each one as it comes, exactly, and so
-// do GDI+ and Quartz, where the editor has no drawing context of its own to
-// compose in. BSPLINE_MARKS_ONE_BY_ONE builds the one-by-one drawing on Cairo
-// too: the test that compares the two pictures is built so.
+// One toolkit call per circle, per number and per line is costly at tens of
+// thousands of points, for the editor and for the display server alike, and
+// a drag falls far behind the pointer (docs/performance.md has the figures).
+// So where the backend lets the editor compose (Cairo, Xlib: mark_surface.h)
+// the circles and numbers are composed from one circle and ten digits that
+// the toolkit draws once, and painted in one go (ComposedMarks, which falls
+// back to drawing them one by one where composing would change the picture);
+// and through Xlib the lines go to the server as segment lists (LineBatch).
+// GDI+, GDI and Quartz draw each one as it comes. BSPLINE_MARKS_ONE_BY_ONE
+// builds the one-by-one drawing everywhere: the test that compares the two
+// pictures is built so.
 #if defined(FLTK_USE_CAIRO) || defined(BSPLINE_FLTK_ANTIALIASES)
 const bool kCurveAsOnePath = true;
 const int kCurveStyle = FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND;
@@ -53,7 +57,7 @@ const int kCurveStyle = FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND;
 const bool kCurveAsOnePath = false;
 const int kCurveStyle = FL_SOLID;
 #endif
-#if defined(FLTK_USE_CAIRO) && !defined(BSPLINE_MARKS_ONE_BY_ONE)
+#if !defined(BSPLINE_MARKS_ONE_BY_ONE)
 const bool kComposeMarks = true;
 #else
 const bool kComposeMarks = false;
@@ -89,9 +93,7 @@ SplineWidget::SplineWidget(int x, int y, int w, int h, const char* label, CubicB
       refine_pending(true),
       show_numbers(true),
       show_polygon(true),
-      selected(-1) {
-  fl_font(FL_HELVETICA, 12);
-}
+      selected(-1) {}
 
 SplineWidget::~SplineWidget() {}
 
@@ -146,19 +148,25 @@ void SplineWidget::Draw_Curve() {
     if (kCurveAsOnePath) {
       fl_vertex(px, py);
     } else {
-      fl_line(previous_x, previous_y, px, py);
+      lines.Add(previous_x, previous_y, px, py);
       previous_x = px;
       previous_y = py;
     }
   }
   if (kCurveAsOnePath) fl_end_line();
+  lines.Draw(kCurveWidth);
 }
 
 // Circles, numbers and polygon edges of the first `count` control points.
 void SplineWidget::Draw_Controls(int count) {
   fl_line_style(FL_SOLID, kPolygonWidth);
   fl_color(FL_RED);
-  const bool composed = kComposeMarks && marks.Begin(x(), y(), w(), h(), kMarkerSize);
+  // Selected on every draw, as the toolkit's own widgets do: other code may
+  // leave another font current between two draws (FLTK 1.4's display of the
+  // new scale after Ctrl+plus or Ctrl+minus does).
+  fl_font(kNumberFont, kNumberSize);
+  const bool composed =
+      kComposeMarks && marks.Begin(x(), y(), w(), h(), kMarkerSize, kPolygonWidth);
   const int half = kMarkerSize / 2;
   int previous_x = 0;
   int previous_y = 0;
@@ -175,11 +183,15 @@ void SplineWidget::Draw_Controls(int count) {
       if (show_numbers) Draw_Number(i, px - half, py - half);
     }
     // No edge closes the polygon, even on a closed spline.
-    if (show_polygon && i > 0) fl_line(previous_x, previous_y, px, py);
+    if (show_polygon && i > 0) lines.Add(previous_x, previous_y, px, py);
     previous_x = px;
     previous_y = py;
   }
+  // Circles and edges are red through and through, and the numbers' red
+  // under them is lost either way: painting the edges after all circles and
+  // numbers gives the picture of painting each in its turn.
   if (composed) marks.Finish();
+  lines.Draw(kPolygonWidth);
 }
 
 // The number `index`, its left end at `left` and its baseline at `baseline`.

@@ -22,13 +22,12 @@
 
 #include <bspline/cubic_bspline.h>
 
-#include "cairo_marks.h"
+#include "composed_marks.h"
+#include "line_batch.h"
 
 class SplineWidget : public Fl_Widget {
  public:
   // `edited` is not owned and may be null (the widget then shows only white).
-  // Also selects the font of the numbers, Helvetica 12, which nothing else in
-  // the program changes; the toolkit's display must be open already.
   SplineWidget(int x, int y, int w, int h, const char* label, CubicBspline* edited);
   virtual ~SplineWidget();
 
@@ -44,6 +43,10 @@ class SplineWidget : public Fl_Widget {
   // before the first curve). Read-only: the tests see through it how far the
   // widget subdivides, which the drawn picture cannot show to the pixel.
   const CubicBspline& Refined() const { return refined; }
+  // Whether the last draw composed the circles and numbers (ComposedMarks)
+  // rather than drawing them one by one; the picture is the same either way,
+  // so only this tells the tests that the fast path ran.
+  bool Marks_Composed() const { return marks.Composed(); }
 
  private:
   void Draw_Curve();
@@ -59,7 +62,8 @@ class SplineWidget : public Fl_Widget {
   bool show_numbers;     // draw the index numbers; 'l' toggles it
   bool show_polygon;     // draw the polygon edges; 'p' toggles it
   int selected;          // index of the point being dragged, -1 for none
-  CairoMarks marks;      // circles and numbers composed, where the toolkit draws through Cairo
+  ComposedMarks marks;   // circles and numbers composed, where the backend allows
+  LineBatch lines;       // curve segments and polygon edges, sent together where it can
 };
 
 #endif

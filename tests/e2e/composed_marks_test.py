@@ -1,100 +1,223 @@
 #!/usr/bin/python3
-"""Composed circles and numbers look as those drawn one by one (Cairo builds).
+"""Composed circles and numbers look as those drawn one by one, and are composed.
 
 usage: composed_marks_test.py PATH_TO_EDITOR PATH_TO_ONE_BY_ONE_EDITOR [unittest arguments]
 
-Where FLTK draws through Cairo the editor composes its red circles and
-numbers from one circle and ten digits drawn once (editor/cairo_marks.h).
-The second program is the same editor built with BSPLINE_MARKS_ONE_BY_ONE,
-which draws them as the Xlib builds do, one fl_arc and one fl_draw per point.
-Both run in the same X server, one after the other, through the same states:
-at start, after 6 and after 10 presses of 'r' (256 and 4096 points, where
-circles and numbers pile on each other), and after 10 presses with the
-numbers and the polygon hidden; and on screens scaled by 2 and by 1.5, at
-start and after 6 presses. In each, every channel of every pixel must
-match to within CHANNEL_TOLERANCE, and so must the share of each pixel that
-red and black ink cover, and the ink of each colour over the whole picture
-must match to within INK_TOLERANCE.
+Where the backend allows it (Cairo; Xlib at scale 1) the editor composes its
+red circles and numbers from one circle and ten digits drawn once
+(editor/composed_marks.h), and through Xlib sends its lines as segment
+lists. The second program is the same editor built with
+BSPLINE_MARKS_ONE_BY_ONE, which draws them one fl_arc, one fl_draw and one
+fl_line per circle, number and line. Both run in the same
+display server, one after the other, through the same states; in each, every
+channel of every pixel must match to within CHANNEL_TOLERANCE, and so must
+the share of each pixel that red and black ink cover, and the ink of each
+colour over the whole picture must match to within INK_TOLERANCE.
 
-On Xlib drawing both programs draw one by one, and the exact pictures are
-the other gui tests' business: the test is skipped there.
+The picture is the same either way, so each editor also says after each
+draw whether it composed (BSPLINE_REPORT_DRAWS, a channel for the tests
+alone): the editor must have composed in every state where it can, and the
+reference never.
+
+The states: at start; with points dragged onto the window's right and
+bottom edges, where the marks are cut; then after 0, 6, 10 and 13 presses
+of 'r' (up to 32768 points, where circles and numbers pile on each other),
+each with the numbers shown and hidden; with the numbers and the polygon
+hidden. The same on screens scaled by 2 and by 1.5
+(where marks would have to move by half device pixels, and the editor draws
+one by one); after the scale changed while the editor ran (the toolkit's
+zoom keys, and the screen's scale where the server can change it); and with
+a font whose digit pairs kern.
 """
 
 import os
+import shutil
 import sys
+import tempfile
+import time
 import unittest
 
 import numpy as np
 
 import editor_e2e_test as e2e
 import editor_picture as ep
+from harness.base import FONTS_CONF, PINNED_FONT, HarnessError
 
 ONE_BY_ONE_EDITOR = None  # set from the command line
 
 # The largest difference allowed in any channel of any pixel. Composing paints
 # the same coverages in the same colour, each over the others as before, and
-# only the 8-bit rounding of each paint can differ: measured with DejaVu Sans
-# under Xvfb, 337 pixels differ by 1 after 6 presses, 2 after 10, none at
-# start, 216 after 6 presses at scale 2 (none at 1.5, drawn one by one), and
-# none by more than 1. A mark misplaced by one pixel, a digit of
-# the wrong shape or a lost circle differs by tens to hundreds.
-CHANNEL_TOLERANCE = 2
+# only the 8-bit rounding of each paint can differ where everything is
+# antialiased: measured with DejaVu Sans under Xvfb through Cairo, 337 pixels
+# differ by 1 after 6 presses, 2 after 10, none at start, 216 after 6 presses
+# at scale 2 (none at 1.5, drawn one by one), and none by more than 1. Through
+# Xlib the pictures are the same to the bit. A mark misplaced by one pixel, a
+# digit of the wrong shape or a lost circle differs by tens to hundreds.
+CHANNEL_TOLERANCE = 0 if ep.DRAWING == "xlib" else 2
 # The largest share by which the red or the black ink of a whole picture may
 # differ. Measured: 1.3e-4 (black, after 6 presses), 1.4e-5 (red). One
 # circle lost at start would take 25% of the red.
 INK_TOLERANCE = 1e-3
 
+# A screen that holds the window at scale 2.
+SCALE_2_SCREEN = (2 * 800 + 200, 2 * 600 + 200)
 
-def skip_unless_composed():
-    if ep.DRAWING != "cairo":
-        raise unittest.SkipTest("only Cairo builds compose their marks; this one draws through %s, "
-                                "one mark at a time" % (ep.DRAWING or "an unnamed backend"))
+# What the editor writes after each draw with BSPLINE_REPORT_DRAWS set.
+COMPOSED = "marks composed"
+ONE_BY_ONE = "marks one by one"
+
+# The digit pairs the kerning font draws closer together, in font units (of
+# 2048 to the em): pairs of different digits only, which a check of equal
+# pairs alone would miss.
+KERNED_PAIRS = {("one", "seven"): -300, ("seven", "one"): -300, ("two", "three"): -300}
+
+
+# The backends on which the editor composes its marks.
+COMPOSING = ("cairo", "xlib")
+
+
+def skip_unless_composing():
+    if ep.DRAWING not in COMPOSING:
+        raise unittest.SkipTest("only %s builds compose their marks; this one draws through %s, "
+                                "one mark at a time" % (" and ".join(COMPOSING),
+                                                        ep.DRAWING or "an unnamed backend"))
+
+
+def reported(argv):
+    """The command line `argv` with the editor told to report its draws."""
+    return ["/usr/bin/env", "BSPLINE_REPORT_DRAWS=1"] + list(argv)
+
+
+def last_report(app):
+    """What the editor said after its last draw."""
+    lines = app.output()[1].splitlines()
+    return lines[-1] if lines else None
+
+
+def wait_for_geometry_change(app, before, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while app.geometry()[2:] == before:
+        if time.monotonic() > deadline:
+            raise HarnessError("the window stayed %s after a zoom key" % (before,))
+        time.sleep(0.03)
 
 
 class ComposedMarksTest(e2e.EditorTestCase):
-    # (presses of 'r' before it, name) of each picture after the start one.
-    STATES = ((6, "6 presses of 'r'"), (4, "10 presses of 'r'"))
+    # Presses of 'r' before each picture after the start one: 64, 256, 4096
+    # and 32768 points.
+    PRESSES = (0, 6, 4, 3)
+    HIDE_NUMBERS = True  # each of those also with the numbers hidden
     HIDE_POLYGON_AND_NUMBERS = True
+    DRAG_TO_EDGES = True
     SCREEN = (1024, 768)
 
     @classmethod
     def setUpClass(cls):
-        skip_unless_composed()
-        cls.server = e2e.Server(*cls.SCREEN)
+        skip_unless_composing()
+        cls.server = cls.make_server(*cls.SCREEN)
         cls.server.start()
 
+    @classmethod
+    def make_server(cls, width, height, scale=1):
+        return e2e.Server(width, height, scale=scale)
+
+    def composes(self, scale):
+        """Whether the editor can compose at `scale` screen pixels to one of
+        its own: at whole scales through Cairo, at scale 1 through Xlib."""
+        return float(scale).is_integer() and (ep.DRAWING == "cairo" or scale == 1)
+
+    def steps(self):
+        """(state, action, scale) after the start picture: action(app, picture)
+        gives the next one, at `scale` screen pixels to one of the editor's."""
+        scale = self.server.scale
+        steps = []
+        if self.DRAG_TO_EDGES:
+            # A circle and a number cut by the right edge, a circle by the bottom one.
+            steps.append(("points dragged onto the right and bottom edges", self.drag_to_edges,
+                          scale))
+        total = 0
+        for presses in self.PRESSES:
+            total += presses
+            steps.append(("%d presses of 'r'" % total, self.press_r(presses), scale))
+            if self.HIDE_NUMBERS:
+                steps.append(("%d presses of 'r', numbers hidden" % total, self.toggle_numbers,
+                              scale))
+                steps.append(("%d presses of 'r', numbers shown again" % total,
+                              self.toggle_numbers, scale))
+        if self.HIDE_POLYGON_AND_NUMBERS:
+            steps.append(("then numbers and polygon hidden", self.hide_polygon_and_numbers, scale))
+        return steps
+
+    @staticmethod
+    def press_r(presses):
+        def action(app, picture):
+            for _ in range(presses):
+                app.key("r")
+                picture = app.wait_change(picture, timeout=120)
+            return picture
+        return action
+
+    @staticmethod
+    def toggle_numbers(app, picture):
+        app.key("l")
+        return app.wait_change(picture, timeout=120)
+
+    def screen(self, point):
+        return tuple(int(self.server.scale * c) for c in point)
+
+    def drag(self, app, picture, start, end):
+        app.move(*self.screen(start))
+        app.press()
+        app.move(*self.screen(((start[0] + end[0]) / 2, (start[1] + end[1]) / 2)))
+        picture = app.wait_change(picture)
+        app.move(*self.screen(end))
+        picture = app.wait_change(picture)
+        app.release()
+        return picture
+
+    def drag_to_edges(self, app, picture):
+        picture = self.drag(app, picture, ep.START_POINTS[1], (200, 599))
+        return self.drag(app, picture, ep.START_POINTS[2], (799, 150))
+
+    @staticmethod
+    def hide_polygon_and_numbers(app, picture):
+        # Through Xlib the circles of thousands of points hide every edge:
+        # only the numbers going changes the picture.
+        app.key("p", "l")
+        return app.wait_change(picture, timeout=120)
+
     def pictures(self, argv):
-        """{state: picture} of the editor started by `argv` in each state compared."""
-        app = e2e.App(self.server, argv, e2e.TITLE)
+        """{state: (picture, what the editor said it did, scale)} of the editor
+        started by `argv`."""
+        app = e2e.App(self.server, reported(argv), e2e.TITLE)
         app.start()
         try:
             app.focus()
-            pictures = {"start": app.wait_stable()}
-            picture = pictures["start"]
-            for presses, state in self.STATES:
-                for _ in range(presses):
-                    app.key("r")
-                    picture = app.wait_change(picture)
-                pictures[state] = picture
-            if self.HIDE_POLYGON_AND_NUMBERS:
-                app.key("p")
-                picture = app.wait_change(picture)
-                app.key("l")
-                pictures["then numbers and polygon hidden"] = app.wait_change(picture)
+            picture = app.wait_stable()
+            pictures = {"start": (picture, last_report(app), self.server.scale)}
+            for state, action, scale in self.steps():
+                picture = action(app, picture)
+                pictures[state] = (picture, last_report(app), scale)
         finally:
             # One editor at a time: windows are found by their title.
             e2e.quit_with_q(app)
             app.close()
-        self.assertEqual(app.output(), ("", ""), "%s printed something" % argv)
+        out, err = app.output()
+        self.assertEqual(out, "", "%s printed something" % argv)
+        self.assertEqual(set(err.splitlines()) - {COMPOSED, ONE_BY_ONE}, set(),
+                         "%s wrote more than its reports" % argv)
         return pictures
 
     def assert_same_pictures(self):
-        """The composing editor and the one-by-one one show the same pictures."""
+        """The composing editor and the one-by-one one show the same pictures,
+        and the first composed where it could."""
         composed = self.pictures([e2e.EDITOR])
         one_by_one = self.pictures([ONE_BY_ONE_EDITOR])
-        for state, expected in one_by_one.items():
+        for state, (expected, reference_report, scale) in one_by_one.items():
             with self.subTest(state=state):
-                found = composed[state]
+                found, report, _ = composed[state]
+                self.assertEqual(reference_report, ONE_BY_ONE, "the reference composed")
+                self.assertEqual(report, COMPOSED if self.composes(scale) else ONE_BY_ONE)
                 difference = np.abs(found.astype(int) - expected.astype(int)).max(axis=2)
                 worst = np.argwhere(difference > CHANNEL_TOLERANCE)[:, ::-1]
                 self.assertEqual(len(worst), 0, "%d pixels differ by up to %d (x, y): %s" % (
@@ -121,13 +244,14 @@ class ScaledComposedMarksTest(ComposedMarksTest):
     stamps of twice the size, and by 1.5, where a stamp would have to be
     moved by half device pixels: there the editor draws one by one."""
 
-    STATES = ((6, "6 presses of 'r'"),)
-    HIDE_POLYGON_AND_NUMBERS = False
-    SCREEN = (2 * 800 + 200, 2 * 600 + 200)
+    PRESSES = (6,)
+    HIDE_NUMBERS = HIDE_POLYGON_AND_NUMBERS = False
+    SCREEN = SCALE_2_SCREEN
 
     @classmethod
     def setUpClass(cls):
-        skip_unless_composed()
+        skip_unless_composing()
+        e2e.skip_unless_toolkit_scales()
 
     @classmethod
     def tearDownClass(cls):
@@ -136,12 +260,126 @@ class ScaledComposedMarksTest(ComposedMarksTest):
     def test_composed_marks_match_those_drawn_one_by_one(self):
         for scale in (2, 1.5):
             with self.subTest(scale=scale):
-                self.server = e2e.Server(*self.SCREEN, scale=scale)
+                self.server = self.make_server(*self.SCREEN, scale=scale)
                 self.server.start()
                 try:
                     self.assert_same_pictures()
                 finally:
                     self.server.stop()
+
+
+class RescaledComposedMarksTest(ComposedMarksTest):
+    """The scale changed while the editor runs: Ctrl+minus and Ctrl+plus
+    (FLTK 1.4's zoom keys, which also show the new scale in a font of their
+    own) back to scale 1; six Ctrl+plus to scale 2, which needs stamps of
+    twice the size; and where the server can change the screen's scale, from
+    2 to 1 as a move to another monitor would."""
+
+    SCREEN = SCALE_2_SCREEN
+    PRESSES = (6,)
+    DRAG_TO_EDGES = HIDE_NUMBERS = HIDE_POLYGON_AND_NUMBERS = False
+
+    @classmethod
+    def setUpClass(cls):
+        e2e.skip_unless_toolkit_scales()
+        super().setUpClass()
+
+    @staticmethod
+    def zoom(*keys_and_sizes):
+        """The action of pressing each (key, times) in turn, and waiting for
+        each window size (width, height) after it."""
+        def action(app, picture):
+            for key, times, width, height in keys_and_sizes:
+                for _ in range(times):
+                    before = app.geometry()[2:]
+                    app.key(key)
+                    wait_for_geometry_change(app, before)
+                app.wait_for_size(width, height)
+            return app.wait_stable(settle=e2e.ZOOM_DISPLAY_TIME)
+        return action
+
+    def steps(self):
+        steps = [("zoomed out and back in",
+                  self.zoom(("ctrl+minus", 1, 720, 540), ("ctrl+plus", 1, 800, 600)), 1)]
+        steps += super().steps()
+        steps.append(("zoomed in to scale 2", self.zoom(("ctrl+plus", 6, 1600, 1200)), 2))
+        if hasattr(self.server, "set_scale"):
+            steps.append(("zoomed out to scale 1", self.zoom(("ctrl+minus", 6, 800, 600)), 1))
+            steps.append(("screen scale 2", self.screen_scale(2, 1600, 1200), 2))
+            steps.append(("screen scale from 2 back to 1", self.screen_scale(1, 800, 600), 1))
+        return steps
+
+    def screen_scale(self, scale, width, height):
+        def action(app, picture):
+            self.server.set_scale(scale)
+            app.wait_for_size(width, height)
+            return app.wait_stable()
+        return action
+
+
+class KerningServerMixin:
+    """A server whose clients get a font whose digit pairs in KERNED_PAIRS
+    kern: the pinned font with a kerning table of those pairs alone."""
+
+    def env(self):
+        env = super().env()
+        env["FONTCONFIG_FILE"] = self.kerning_fonts_conf
+        return env
+
+    def start(self):
+        self.kerning_folder = tempfile.mkdtemp(prefix="kerning-font-")
+        fonts = os.path.join(self.kerning_folder, "fonts")
+        os.mkdir(fonts)
+        write_kerning_font(os.path.join(fonts, os.path.basename(PINNED_FONT)))
+        self.kerning_fonts_conf = os.path.join(self.kerning_folder, "fonts.conf")
+        with open(self.kerning_fonts_conf, "w") as conf:
+            conf.write(FONTS_CONF.format(fonts_dir=fonts,
+                                         cache_dir=os.path.join(self.kerning_folder, "cache")))
+        super().start()
+
+    def stop(self):
+        super().stop()
+        shutil.rmtree(getattr(self, "kerning_folder", ""), ignore_errors=True)
+
+
+def write_kerning_font(path):
+    """PINNED_FONT with its own kerning replaced by KERNED_PAIRS (a 'kern'
+    table, which text shaping applies where the font has no GPOS table)."""
+    try:
+        from fontTools.ttLib import TTFont, newTable
+        from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
+    except ImportError:
+        raise unittest.SkipTest("fontTools is missing (Debian package python3-fonttools)")
+    font = TTFont(PINNED_FONT)
+    for table in ("GPOS", "GSUB", "kern"):
+        if table in font:
+            del font[table]
+    subtable = KernTable_format_0()
+    subtable.version, subtable.coverage, subtable.format = 0, 1, 0
+    subtable.kernTable = dict(KERNED_PAIRS)
+    kern = newTable("kern")
+    kern.version, kern.kernTables = 0, [subtable]
+    font["kern"] = kern
+    font.save(path)
+
+
+class KerningComposedMarksTest(ComposedMarksTest):
+    """With a font whose digit pairs kern (Pango kerns them, Xft does not):
+    the composed picture must still be the one drawn one by one, which on
+    Cairo means that the editor falls back."""
+
+    PRESSES = (6, 4)
+    HIDE_NUMBERS = HIDE_POLYGON_AND_NUMBERS = False
+    DRAG_TO_EDGES = False
+
+    @classmethod
+    def make_server(cls, width, height, scale=1):
+        server_class = type("KerningServer", (KerningServerMixin, e2e.Server), {})
+        return server_class(width, height, scale=scale)
+
+    def composes(self, scale):
+        # Xft sets text without kerning, so the Xlib build composes as usual.
+        return ep.DRAWING == "xlib"
 
 
 def main():

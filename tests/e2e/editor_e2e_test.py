@@ -459,6 +459,34 @@ class MouseTest(EditorTestCase):
         self.assert_curve_of(moved, points)
         self.assert_markers_at(self.hide_polygon_and_numbers(app, points), points, template_point=points[2])
 
+    def test_a_cusp_is_stroked_round_and_within_its_width(self):
+        """Point 0 dragged onto point 2 gives the curve a cusp at (600, 350),
+        where it comes down and turns back up on itself. No ink may reach
+        farther from the curve than half the stroke, the pixels lost to the
+        floor, the flatness and, on antialiased drawing, one pixel's fringe.
+        Where the curve is one path (antialiased drawing) its joins are
+        round: past the cusp lies the half disc of a round end, where a
+        mitred join, cut off at so sharp a turn, would end flat."""
+        app = self.start_editor()
+        points = [ep.START_POINTS[2]] + ep.START_POINTS[1:]
+        cusp = self.drag_point(app, [(200, 150), (400, 150), points[0]])
+        self.assert_curve_of(cusp, points)
+        if ep.ANTIALIASED:
+            # The ink from the cusp's row down, near it: half the cusp's own
+            # row of the stroke and the half disc, less a pixel for rounding.
+            tip_x, tip_y = 600, 350
+            past = ep.coverage(cusp, ep.BLACK)[tip_y:tip_y + 6, tip_x - 6:tip_x + 7].sum()
+            round_end = np.pi * (ep.CURVE_WIDTH / 2) ** 2 / 2
+            self.assertGreaterEqual(past, round_end - 1, "the stroke ends flat at the cusp")
+        ink = (ep.coverage(cusp, ep.BLACK) > 0 if ep.ANTIALIASED
+               else ep.colour_mask(cusp, ep.BLACK))
+        xy = np.argwhere(ink)[:, ::-1].astype(float)
+        distances = ep._nearest_distances(xy + 0.5, ep.closed_curve(points))
+        reach = ep.CURVE_REACH + (np.sqrt(0.5) if ep.ANTIALIASED else 0.0)
+        strays = xy[distances > reach]
+        self.assertEqual(len(strays), 0, "ink up to %.1f px from the curve, at (x, y) %s"
+                         % (distances.max(), strays[:10]))
+
     def test_press_on_empty_space_then_drag_changes_nothing(self):
         app = self.start_editor()
         app.drag([(400, 100), (200, 150), (600, 450)])  # passes over points while held
@@ -523,6 +551,48 @@ class DecorationTest(EditorTestCase):
                         % (found, TITLE, sizes))
 
 
+def skip_unless_toolkit_scales():
+    """Skips the test case unless the toolkit scales its windows (FLTK 1.4)."""
+    version = os.environ.get("BSPLINE_FLTK_VERSION")
+    if version is None:
+        raise unittest.SkipTest("BSPLINE_FLTK_VERSION is not set (CTest sets it from the configure)")
+    if tuple(int(part) for part in version.split(".")[:2]) < (1, 4):
+        raise unittest.SkipTest("FLTK %s has no screen scaling" % version)
+
+
+# How long FLTK 1.4 shows the new scale after a zoom key, in a small window
+# of its own over the screen's centre, plus a margin.
+ZOOM_DISPLAY_TIME = 1.5
+
+
+def zoom(app, key, width, height):
+    """Presses one of the toolkit's zoom keys (ctrl+minus, ctrl+plus) and waits
+    until the window is width x height screen pixels and the display of the
+    new scale is gone; returns the picture then."""
+    app.key(key)
+    app.wait_for_size(width, height)
+    return app.wait_stable(settle=ZOOM_DISPLAY_TIME)
+
+
+class ZoomKeysTest(EditorTestCase):
+    """FLTK 1.4's zoom keys rescale the window while the editor runs, and
+    show the new scale in a font of their own. Zoomed out and back in, the
+    editor shows what it showed before, its numbers in their own font."""
+
+    @classmethod
+    def setUpClass(cls):
+        skip_unless_toolkit_scales()
+        super().setUpClass()
+
+    def test_zooming_out_and_in_gives_the_same_picture(self):
+        app = self.start_editor()
+        zoom(app, "ctrl+minus", 720, 540)
+        after = zoom(app, "ctrl+plus", 800, 600)
+        differ = np.argwhere(np.any(after != self.start_picture, axis=2))[:, ::-1]
+        self.assertEqual(len(differ), 0, "%d pixels changed (x, y): %s" % (len(differ), differ[:10]))
+        self.assertFalse(ep.numbers_hidden(after, ep.START_POINTS), "no numbers drawn")
+
+
 class ScalingTest(EditorTestCase):
     """The toolkit's screen scaling (FLTK 1.4): at scale 2 everything is twice
     as large on the screen, and picking and dragging work in the program's
@@ -533,11 +603,7 @@ class ScalingTest(EditorTestCase):
 
     @classmethod
     def setUpClass(cls):
-        version = os.environ.get("BSPLINE_FLTK_VERSION")
-        if version is None:
-            raise unittest.SkipTest("BSPLINE_FLTK_VERSION is not set (CTest sets it from the configure)")
-        if tuple(int(part) for part in version.split(".")[:2]) < (1, 4):
-            raise unittest.SkipTest("FLTK %s has no screen scaling" % version)
+        skip_unless_toolkit_scales()
         cls.server = Server(2 * 800 + 200, 2 * 600 + 200, scale=cls.SCALE)
         cls.server.start()
 

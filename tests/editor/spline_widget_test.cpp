@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <bspline/cubic_bspline.h>
+#include "drawing_backend.h"
 #include "spline_test_support.h"
 #include "spline_widget.h"
 
@@ -142,6 +143,22 @@ CubicBspline Square(float left, float top, float side) {
   return Spline_From_Parts(
       {{left, top}, {left + side, top}, {left + side, top + side}, {left, top + side}}, true);
 }
+
+#if defined(BSPLINE_DRAWS_THROUGH_CAIRO)
+TEST(SplineWidget, MarksAreComposedOnceTheWidgetCanHoldThePrototypes) {
+  // Too small to draw the prototype digits in, the widget draws its marks
+  // one by one; that passes, and once it has grown it composes them.
+  CubicBspline square = Square(2, 2, 12);
+  Widget_Window window(&square);
+  window.widget->resize(0, 0, 20, 20);
+  Picture picture;
+  ASSERT_TRUE(window.Draw(&picture));
+  EXPECT_FALSE(window.widget->Marks_Composed()) << "at 20 x 20 pixels";
+  window.widget->resize(0, 0, kWidth, kHeight);
+  ASSERT_TRUE(window.Draw(&picture));
+  EXPECT_TRUE(window.widget->Marks_Composed()) << "at full size";
+}
+#endif
 
 TEST(SplineWidget, DrawsLongOpenSplines) {
   // From 2^15 on, i - 0.001 rounds to i in float. 16388 points refine to

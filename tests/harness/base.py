@@ -278,6 +278,16 @@ class App:
         return HarnessError("%s ended with %d before showing its window; stderr: %r"
                             % (self.argv[0], self.proc.returncode, self.output()[1]))
 
+    def wait_for_size(self, width, height):
+        """Waits until the client area is width x height screen pixels (say,
+        after the toolkit rescaled its window); updates the geometry."""
+        deadline = time.monotonic() + self.timeout
+        while self.geometry()[2:] != (width, height):
+            if time.monotonic() > deadline:
+                raise HarnessError("the window is %s, not %dx%d" % (self.geometry()[2:], width, height))
+            time.sleep(POLL_INTERVAL)
+        self.left, self.top, self.width, self.height = self.geometry()
+
     def alive(self):
         return self.proc is not None and self.proc.poll() is None
 
