@@ -302,10 +302,21 @@ class App(wayland.App):
     is white all round, as at start."""
 
     SIZE = (800, 600)
+    # The size that wait_for_size was last asked for: the canvas is found on
+    # the screen by its size, so after the toolkit rescaled its window (the
+    # zoom keys) it is looked for at the size the caller waits for.
+    _awaited_size = None
 
     def _size(self):
-        """The canvas's size in screen pixels, at the server's scale."""
+        """The canvas's size in screen pixels: 800 x 600 at the server's scale,
+        or the size last waited for."""
+        if self._awaited_size is not None:
+            return self._awaited_size
         return tuple(int(self.server.scale * extent) for extent in self.SIZE)
+
+    def wait_for_size(self, width, height):
+        self._awaited_size = (width, height)
+        super().wait_for_size(width, height)
 
     def find_window(self):
         """(left, top) of the canvas on the screen, or None while there is none."""
