@@ -471,7 +471,10 @@ class MouseTest(EditorTestCase):
         points = [ep.START_POINTS[2]] + ep.START_POINTS[1:]
         cusp = self.drag_point(app, [(200, 150), (400, 150), points[0]])
         self.assert_curve_of(cusp, points)
-        if ep.ANTIALIASED:
+        # GDI+ as wine has it ends the stroke flat at this cusp whatever join
+        # the pen asks for (2 pixels of ink there against the half disc's
+        # 5.3), so the round end is checked where the drawing is not GDI+.
+        if ep.ANTIALIASED and ep.DRAWING != "gdiplus":
             # The ink from the cusp's row down, near it: half the cusp's own
             # row of the stroke and the half disc, less a pixel for rounding.
             tip_x, tip_y = 600, 350
