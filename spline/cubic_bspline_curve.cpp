@@ -129,8 +129,9 @@ void Subdivide(const Points& P, int32_t count, int32_t m, uint16_t d, Builder& o
 
 // The squared distance of b from the line through a and e; 0 when a and e
 // coincide, as then there is no line to measure from and b is not tested.
+// (The float result converts to double exactly.)
 template <int kDimension>
-float Squared_Deviation(const float* a, const float* b, const float* e, uint16_t d) {
+double Squared_Deviation(const float* a, const float* b, const float* e, uint16_t d) {
   const int dimension = Dimension<kDimension>(d);
   float dot = 0.0f;
   float len2 = 0.0f;
@@ -153,18 +154,35 @@ float Squared_Deviation(const float* a, const float* b, const float* e, uint16_t
   return dist2;
 }
 
-// True when the middle points of the first `tested` triples of the count
-// points P all lie within sqrt(limit) of the line through their neighbours.
-// The first failing point ends the test. limit is never negative, so an
-// untested point (deviation 0) always passes; a NaN limit (a NaN tolerance)
-// compares false with every deviation, so then every point passes.
-template <int kDimension, class Points>
-bool Flat_Within(const Points& P, int32_t count, int32_t tested, uint16_t d, double limit) {
+// The length of the second difference P[a] - 2 P[b] + P[e], squared, in
+// double from the float coordinates, so that no rounding of the difference
+// itself enters the bound it is compared with. It is the curve's second
+// derivative at the knot of P[b]. Unlike the deviation it measures a triple
+// whose outer points coincide: there the curve turns back on itself.
+template <int kDimension>
+double Squared_Bend(const float* a, const float* b, const float* e, uint16_t d) {
+  const int dimension = Dimension<kDimension>(d);
+  double bend2 = 0.0;
+  for (int j = 0; j < dimension; j++) {
+    const double bend = static_cast<double>(a[j]) - 2.0 * static_cast<double>(b[j]) + e[j];
+    bend2 = bend * bend + bend2;
+  }
+  return bend2;
+}
+
+// A squared measure of the triple a, b, e of points of d coordinates.
+using Triple_Measure = double (*)(const float* a, const float* b, const float* e, uint16_t d);
+
+// True when kSquared of each of the first `tested` triples P[s], P[s + 1],
+// P[s + 2] of the count points P (wrapped) is at most limit; the first that
+// is not ends the test. limit is never negative, so a measure of 0 always
+// passes; a NaN limit (a NaN tolerance) compares false with every measure,
+// so then every triple passes.
+template <Triple_Measure kSquared, class Points>
+bool Triples_Within(const Points& P, int32_t count, int32_t tested, uint16_t d, double limit) {
   for (int32_t s = 0; s < tested; s++) {  // s < count throughout
     const int32_t next = Wrapped_Next(s, count);
-    if (limit < Squared_Deviation<kDimension>(P[s], P[next], P[Wrapped_Next(next, count)], d)) {
-      return false;
-    }
+    if (limit < kSquared(P[s], P[next], P[Wrapped_Next(next, count)], d)) return false;
   }
   return true;
 }
@@ -186,8 +204,22 @@ bool Points_Within(const Points& P, int32_t count, bool loop, uint16_t d, float 
   // tol * tol is kept in double, unrounded, so the limit is exact.
   const double limit = static_cast<double>(tol) * static_cast<double>(tol);
   const int32_t tested = loop ? count : count - 2;
-  if (d == 2) return Flat_Within<2>(P, count, tested, d, limit);
-  return Flat_Within<kAnyDimension>(P, count, tested, d, limit);
+  if (d == 2) return Triples_Within<Squared_Deviation<2>>(P, count, tested, d, limit);
+  return Triples_Within<Squared_Deviation<kAnyDimension>>(P, count, tested, d, limit);
+}
+
+// True when the polyline through the curve's points at the knots lies within
+// tol of the curve: on each segment between two knots the curve leaves its
+// chord by at most an eighth of its largest second derivative there, which
+// is the larger of the second differences at the segment's two knots. So
+// every second difference within 8 tol is enough, and the bound is sharp.
+template <class Points>
+bool Polyline_Within(const Points& P, int32_t count, bool loop, uint16_t d, float tol) {
+  // (8 tol)^2 in double: exact, as the square of a float and a power of two.
+  const double limit = 64.0 * static_cast<double>(tol) * static_cast<double>(tol);
+  const int32_t tested = loop ? count : count - 2;
+  if (d == 2) return Triples_Within<Squared_Bend<2>>(P, count, tested, d, limit);
+  return Triples_Within<Squared_Bend<kAnyDimension>>(P, count, tested, d, limit);
 }
 
 }  // namespace
@@ -269,13 +301,20 @@ void CubicBspline::RefineTolerance(CubicBspline& target, float tol) const {
   std::vector<float> current(static_cast<size_t>(count) * stride);
   Flat_Builder first(current.data(), stride);
   Subdivide_Points(Row_Points{c}, n, count, d, first);
+  // Flat within tol is not enough: points that fold back along one line
+  // all lie on it, however far the curve turns beyond them. So the second
+  // differences must be within bounds too; they are tested only once the
+  // polygon is flat, which is where the loop would otherwise stop.
   // Stop at the count limit and after a fixed number of steps: with a
   // tolerance of 0, or on an open polygon of three points, the polygon may
   // never become flat. (A NaN tolerance passes every polygon at once.)
   for (int steps = 1; steps < kMaxRefineSteps; steps++) {
     const Flat_Points points{current.data(), stride};
     const int32_t m = Subdivided_Count(count, loop);
-    if (m > kMaxControls || Points_Within(points, count, loop, d, tol)) break;
+    if (m > kMaxControls || (Points_Within(points, count, loop, d, tol) &&
+                             Polyline_Within(points, count, loop, d, tol))) {
+      break;
+    }
     // A fresh array each step: a closed polygon doubles at every step, so
     // growing one array in place would reallocate all the same, and
     // resize's out-of-line code would be exported by the shared library.

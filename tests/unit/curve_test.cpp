@@ -400,8 +400,16 @@ TEST(RefineTolerance, AlwaysSubdividesAtLeastOnce) {
   EXPECT_TRUE(target.Loop());
 }
 
-// RefineTolerance against its definition, Refine until Within_Tolerance
-// holds, into targets of every kind: empty, of another shape, of the
+// Whether a refined polygon is where RefineTolerance stops: flat within tol,
+// and every second difference at most 8 tol long.
+bool Done_Refining(const CubicBspline& spline, float tol) {
+  const double limit = 64.0 * static_cast<double>(tol) * tol;
+  return spline.Within_Tolerance(tol) &&
+         !(limit < reference::Largest_Squared_Bend(Points_Of(spline), spline.Loop()));
+}
+
+// RefineTolerance against its definition, Refine until Done_Refining, into
+// targets of every kind: empty, of another shape, of the
 // result's own shape, whose rows may be reused, and of the result's count
 // with another dimension or closed flag, whose rows must not be.
 TEST(RefineTolerance, EqualsRefiningStepByStep) {
@@ -411,7 +419,7 @@ TEST(RefineTolerance, EqualsRefiningStepByStep) {
     for (float tol : {50.0f, 5.0f, 0.5f}) {
       CubicBspline expected(d, s.loop);
       source.Refine(expected);
-      for (int step = 1; step < 32 && !expected.Within_Tolerance(tol); step++) {
+      for (int step = 1; step < 32 && !Done_Refining(expected, tol); step++) {
         expected.Refine(expected);
       }
       CubicBspline same_shape = expected;
@@ -434,6 +442,36 @@ TEST(RefineTolerance, EqualsRefiningStepByStep) {
         EXPECT_EQ(Points_Of(*target), Points_Of(expected)) << "tol " << tol;
       }
     }
+  }
+}
+
+// Where refining until flat already leaves every second difference within
+// 8 tol, RefineTolerance gives that very polygon, bit for bit: the editor's
+// start at every press of 'r', and random polygons in the editor's window.
+TEST(RefineTolerance, SameAsRefiningUntilFlatWhereTheBendsAreWithinBounds) {
+  std::vector<CubicBspline> sources;
+  CubicBspline start = Make_Spline(kEditorStart, true);
+  for (int presses = 0; presses <= 6; presses++) {
+    sources.push_back(start);
+    start.Refine(start);
+  }
+  std::mt19937 random(26);
+  std::uniform_real_distribution<float> x(0, 800), y(0, 600);
+  for (int k = 0; k < 200; k++) {
+    Points P(4 + random() % 27);
+    for (Point& p : P) p = {x(random), y(random)};
+    sources.push_back(Make_Spline(P, true));
+  }
+  for (const CubicBspline& source : sources) {
+    CubicBspline until_flat(2, true);
+    source.Refine(until_flat);
+    for (int step = 1; step < 32 && !until_flat.Within_Tolerance(0.5f); step++) {
+      until_flat.Refine(until_flat);
+    }
+    ASSERT_TRUE(Done_Refining(until_flat, 0.5f)) << source.N() << " points";
+    CubicBspline refined(2, true);
+    source.RefineTolerance(refined, 0.5f);
+    EXPECT_EQ(Points_Of(refined), Points_Of(until_flat)) << source.N() << " points";
   }
 }
 

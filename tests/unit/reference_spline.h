@@ -13,6 +13,7 @@
 #ifndef TESTS_UNIT_REFERENCE_SPLINE_H
 #define TESTS_UNIT_REFERENCE_SPLINE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -105,6 +106,25 @@ inline bool Literal_Within_Tolerance(const Points& P, bool loop, float tol) {
   return true;
 }
 
+// The largest squared length of a second difference P[a] - 2 P[b] + P[e] at
+// the middle points that Literal_Within_Tolerance tests, in double.
+inline double Largest_Squared_Bend(const Points& P, bool loop) {
+  const int32_t n = static_cast<int32_t>(P.size());
+  double largest = 0;
+  for (int32_t s = 0; s < (loop ? n : n - 2); s++) {
+    const Point& a = P[s % n];
+    const Point& b = P[(s + 1) % n];
+    const Point& e = P[(s + 2) % n];
+    double bend2 = 0;
+    for (size_t j = 0; j < a.size(); j++) {
+      const double bend = static_cast<double>(a[j]) - 2.0 * b[j] + e[j];
+      bend2 += bend * bend;
+    }
+    largest = std::max(largest, bend2);
+  }
+  return largest;
+}
+
 // de Boor's recursion for a uniform B-spline of the given degree on the
 // degree + 1 control points `q` of one knot span, at local parameter u.
 inline std::vector<double> De_Boor(std::vector<std::vector<double>> q, int degree, double u) {
@@ -119,11 +139,13 @@ inline std::vector<double> De_Boor(std::vector<std::vector<double>> q, int degre
   return q[degree];
 }
 
-inline std::vector<double> De_Boor_Point(const Points& P, bool loop, float t) {
+// The curve point at t, in double from the float coordinates; t may be any
+// double inside the domain, not only a float.
+inline std::vector<double> De_Boor_Point(const Points& P, bool loop, double t) {
   const int32_t i = static_cast<int32_t>(std::floor(t));
   std::vector<std::vector<double>> q;
   for (const Point* p : Segment_Points(P, loop, i)) q.emplace_back(p->begin(), p->end());
-  return De_Boor(q, 3, static_cast<double>(t) - i);
+  return De_Boor(q, 3, t - i);
 }
 
 // The derivative of a uniform cubic B-spline is the uniform quadratic

@@ -95,12 +95,36 @@ class BSPLINE_API CubicBspline {
   // True when every tested point lies within distance tol of the line through
   // its two neighbours (all points of a closed polygon, the inner ones of an
   // open polygon); a triple whose outer points coincide is not tested.
+  // It measures the distance from the whole line, not from the segment
+  // between the neighbours: points that fold back along one line pass with
+  // distance 0. So it does not bound how far the curve strays from the
+  // polygon, or from the polyline through its points; RefineTolerance does.
   bool Within_Tolerance(float tol) const;
   // Subdivides into target (which may be *this) at least once and then until
-  // Within_Tolerance(tol) holds. Never throws for the count limit: it stops
-  // before a step that would pass it, after kMaxRefineSteps steps, or, when
-  // even the first step cannot fit, leaves target a copy of this spline.
-  // The target always describes this spline's curve.
+  // Within_Tolerance(tol) holds and every second difference P[a] - 2 P[b] +
+  // P[e] at the points Within_Tolerance tests has length at most 8 |tol|.
+  //
+  // The guarantee, in the units of the coordinates: the polyline through the
+  // target's curve points at the knots, t = 0, 1, 2, ... (or at i - 0.001,
+  // as the editor draws them), lies within |tol| of the curve and the curve
+  // within |tol| of it. On top of that comes float rounding: the steps and
+  // the evaluation round each coordinate a few times, a few units in the
+  // last place of the polygon's largest coordinate (about 1e-4 for
+  // coordinates in the thousands).
+  //
+  // Each step doubles the points of a closed polygon (2n - 3 open) and
+  // divides the second differences by four, so a polygon needs about
+  // log4(max |second difference| / (8 |tol|)) steps and ends with about
+  // n sqrt(max |second difference| / (8 |tol|)) points, or more where the
+  // flatness test asks for it. The start of the editor, at tolerance 0.5,
+  // ends with 64 points.
+  //
+  // Never throws for the count limit: it stops before a step that would pass
+  // it, after kMaxRefineSteps steps, or, when even the first step cannot
+  // fit, leaves target a copy of this spline; the guarantee then does not
+  // hold. A tolerance of 0, or one below the coordinates' precision, is in
+  // general never met, and ends at those limits too. The target always
+  // describes this spline's curve.
   void RefineTolerance(CubicBspline& target, float tol) const;
   static constexpr int kMaxRefineSteps = 32;
 
