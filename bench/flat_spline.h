@@ -55,7 +55,19 @@ class FlatSpline {
     return !(limit < Deviation2(n - 2, n - 1, 0)) && !(limit < Deviation2(n - 1, 0, 1));
   }
 
-  // Refines into target until flat, with scratch as the second buffer.
+  // True when every second difference P[s] - 2 P[s+1] + P[s+2] is at most
+  // 8 tol long, in double, as the model tests it once a polygon is flat.
+  bool Bends_Within(float tol) const {
+    const double limit = 64.0 * static_cast<double>(tol) * static_cast<double>(tol);
+    const int32_t n = N();
+    for (int32_t s = 0; s < n; s++) {
+      if (limit < Bend2(s, Wrap(s + 1), Wrap(Wrap(s + 1) + 1))) return false;
+    }
+    return true;
+  }
+
+  // Refines into target until flat and every second difference is within
+  // 8 tol, with scratch as the second buffer.
   void RefineTolerance(FlatSpline& target, FlatSpline& scratch, float tol) const {
     if (2 * N() > kMaxControls) {
       target.xy_ = xy_;
@@ -64,7 +76,7 @@ class FlatSpline {
     Refine(target);
     for (int steps = 1; steps < kMaxRefineSteps; steps++) {
       if (2 * target.N() > kMaxControls) return;
-      if (target.Within_Tolerance(tol)) return;
+      if (target.Within_Tolerance(tol) && target.Bends_Within(tol)) return;
       target.Refine(scratch);
       std::swap(target.xy_, scratch.xy_);
     }
@@ -133,6 +145,16 @@ class FlatSpline {
       dist2 = off * off + dist2;
     }
     return dist2;
+  }
+
+  // The squared length of P[a] - 2 P[b] + P[e], in double.
+  double Bend2(int32_t a, int32_t b, int32_t e) const {
+    double bend2 = 0.0;
+    for (int j = 0; j < 2; j++) {
+      const double bend = static_cast<double>(Point(a)[j]) - 2.0 * Point(b)[j] + Point(e)[j];
+      bend2 = bend * bend + bend2;
+    }
+    return bend2;
   }
 
   std::vector<float> xy_;  // x0 y0 x1 y1 ...

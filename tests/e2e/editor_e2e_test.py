@@ -490,6 +490,24 @@ class MouseTest(EditorTestCase):
         self.assertEqual(len(strays), 0, "ink up to %.1f px from the curve, at (x, y) %s"
                          % (distances.max(), strays[:10]))
 
+    def test_a_polygon_folded_onto_one_line_is_drawn_to_both_turns(self):
+        """All four points dragged onto the line y = 300, back and forth:
+        the curve runs along that line and turns back on itself twice,
+        between the points. The stroke must reach both turns of the true
+        curve and stay within the stroke's reach of it everywhere."""
+        app = self.start_editor()
+        folded = [(100, 300), (700, 300), (300, 300), (500, 300)]
+        for start, end in zip(ep.START_POINTS, folded):
+            picture = self.drag_point(app, [start, end])
+        points = [(float(x), float(y)) for x, y in folded]
+        self.assert_curve_of(picture, points)
+        curve = ep.closed_curve(points)
+        black = np.argwhere(ep.colour_mask(picture, ep.BLACK))[:, ::-1].astype(float) + 0.5
+        for turn in (curve[np.argmin(curve[:, 0])], curve[np.argmax(curve[:, 0])]):
+            nearest = ep._nearest_distances(turn[None, :], black)[0]
+            self.assertLessEqual(nearest, 3, "the stroke stops %.1f px short of the turn at %s"
+                                 % (nearest, turn))
+
     def test_press_on_empty_space_then_drag_changes_nothing(self):
         app = self.start_editor()
         app.drag([(400, 100), (200, 150), (600, 450)])  # passes over points while held
