@@ -109,15 +109,15 @@ class BSPLINE_API CubicBspline {
   // as the editor draws them), lies within |tol| of the curve and the curve
   // within |tol| of it. On top of that comes float rounding: the steps and
   // the evaluation round each coordinate a few times, a few units in the
-  // last place of the polygon's largest coordinate (about 1e-4 for
-  // coordinates in the thousands).
+  // last place of the polygon's largest coordinate (one unit is 6e-5 for
+  // coordinates near 1000).
   //
   // Each step doubles the points of a closed polygon (2n - 3 open) and
   // divides the second differences by four, so a polygon needs about
   // log4(max |second difference| / (8 |tol|)) steps and ends with about
   // n sqrt(max |second difference| / (8 |tol|)) points, or more where the
-  // flatness test asks for it. The start of the editor, at tolerance 0.5,
-  // ends with 64 points.
+  // flatness test asks for it. The editor's four start points, at tolerance
+  // 0.5, end with 128 points.
   //
   // Never throws for the count limit: it stops before a step that would pass
   // it, after kMaxRefineSteps steps, or, when even the first step cannot
