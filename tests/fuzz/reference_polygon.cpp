@@ -77,13 +77,31 @@ bool ReferencePolygon::Flat(float tol) const {
   return true;
 }
 
+bool ReferencePolygon::BendsWithin(float tol) const {
+  const double limit = 64.0 * static_cast<double>(tol) * static_cast<double>(tol);
+  const std::size_t n = count_;
+  const std::size_t tested = loop_ ? n : (n < 2 ? 0 : n - 2);
+  for (std::size_t s = 0; s < tested; s++) {
+    const float* a = Point(s % n);
+    const float* b = Point((s + 1) % n);
+    const float* e = Point((s + 2) % n);
+    double bend2 = 0.0;
+    for (uint16_t j = 0; j < d_; j++) {
+      const double bend = static_cast<double>(a[j]) - 2.0 * static_cast<double>(b[j]) + e[j];
+      bend2 = bend * bend + bend2;
+    }
+    if (limit < bend2) return false;
+  }
+  return true;
+}
+
 std::optional<ReferencePolygon> ReferencePolygon::RefinedToTolerance(float tol,
                                                                      std::size_t budget) const {
   if (RefinedCount() > kMaxPoints) return *this;
   if (RefinedCount() > budget) return std::nullopt;
   ReferencePolygon result = Refined();
   for (int step = 1; step < kMaxRefineSteps; step++) {
-    if (result.RefinedCount() > kMaxPoints || result.Flat(tol)) break;
+    if (result.RefinedCount() > kMaxPoints || (result.Flat(tol) && result.BendsWithin(tol))) break;
     if (result.RefinedCount() > budget) return std::nullopt;
     result = result.Refined();
   }

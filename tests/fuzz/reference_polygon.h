@@ -38,7 +38,10 @@ class ReferencePolygon {
   ReferencePolygon Refined() const;
   // Every tested point within tol of the line through its neighbours.
   bool Flat(float tol) const;
-  // Subdivide at least once, then until flat, never past kMaxPoints nor
+  // Every second difference at the tested points at most 8 tol long.
+  bool BendsWithin(float tol) const;
+  // Subdivide at least once, then until flat with every second difference
+  // within 8 tol, never past kMaxPoints nor
   // kMaxRefineSteps steps; a copy of this polygon when no step fits.
   // Nothing when a step taken would give more than `budget` points (a budget
   // of kMaxPoints or more never stops it).
