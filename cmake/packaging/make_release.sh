@@ -58,6 +58,18 @@ git -C "$ROOT" archive --format=tar --prefix="bspline-$VERSION/" HEAD | gzip -9n
 tar -xzf "$TARBALL" -C "$WORK"
 SOURCE="$WORK/bspline-$VERSION"
 
+# The zips record each file's owner, whom CPack takes from the files it
+# stages: the user who makes the release. Under fakeroot that is root, as in
+# the Debian packages and the RPMs, whoever makes it.
+AS_ROOT=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v fakeroot >/dev/null; then
+    AS_ROOT=(fakeroot)
+  else
+    echo "note: no fakeroot (apt-get install fakeroot): the zips record user id $(id -u) as their files' owner"
+  fi
+fi
+
 # package NAME [cmake options...]: configures and builds the unpacked
 # sources in WORK/NAME with the release's options, runs cpack there (into
 # PACKAGES, by default WORK/NAME/packages) and moves the packages to the
@@ -72,7 +84,7 @@ package() {
   if ! {
     cmake -S "$SOURCE" -B "$build" -DBSPLINE_TESTS=OFF -DBSPLINE_GOLDEN=OFF -DBSPLINE_BENCH=OFF "$@" &&
       cmake --build "$build" -j "$JOBS" &&
-      (cd "$build" && cpack -B "$packages")
+      (cd "$build" && ${AS_ROOT[@]+"${AS_ROOT[@]}"} cpack -B "$packages")
   } >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "make_release.sh: making the $name packages failed (log: $log)" >&2
