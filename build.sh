@@ -52,9 +52,9 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   python3-fonttools)
 # What a release is made with (cmake/packaging/make_release.sh): git for the
 # source tarball, dpkg-shlibdeps and file for the Debian packages, rpmbuild
-# for the RPMs, MinGW-w64 and NSIS for the Windows installer and zips, and
-# fakeroot to make them as root's without root.
-PACKAGE_PACKAGES=("${RUN_PACKAGES[@]}" git dpkg-dev file rpm g++-mingw-w64-x86-64-posix nsis fakeroot)
+# and pkg-config for the RPMs, MinGW-w64 and NSIS for the Windows installer
+# and zips, and fakeroot to make them as root's without root.
+PACKAGE_PACKAGES=("${RUN_PACKAGES[@]}" git dpkg-dev file rpm pkg-config g++-mingw-w64-x86-64-posix nsis fakeroot)
 TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}"
   # The package stage (tests/stages/package.sh): Debian's and RPM's
   # checkers of packages, and diffoscope to say why two builds differ.
@@ -74,7 +74,7 @@ TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdot
   for the Windows runs, MinGW-w64 (x86-64 and i686, POSIX threads), wine and GoogleTest's sources"
 TEST_NEEDS="$TEST_NEEDS; for the lint stage, clang-format 14, clang-tidy, shellcheck and pyflakes"
 PACKAGE_NEEDS="$RUN_NEEDS; git; for the Debian packages dpkg-shlibdeps and file, for the RPMs
-  rpmbuild, for the Windows files MinGW-w64 (x86-64, POSIX threads) and makensis; fakeroot"
+  rpmbuild and pkg-config, for the Windows files MinGW-w64 (x86-64, POSIX threads) and makensis; fakeroot"
 TEST_NEEDS="$TEST_NEEDS; for the package stage, $PACKAGE_NEEDS, lintian, rpmlint and diffoscope"
 TEST_NEEDS="$TEST_NEEDS; fontTools for Python (a kerning font for a gui test)"
 

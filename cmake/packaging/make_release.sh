@@ -20,7 +20,9 @@
 #
 # The Windows files need the MinGW-w64 cross compiler, makensis and FLTK 1.4
 # built for Windows from BSPLINE_FLTK14_ARCHIVE (tests/stages/build_fltk.sh,
-# cached); the RPMs need rpmbuild. What cannot be made is skipped, and the
+# cached); the RPMs need rpmbuild, and pkg-config, without which rpmbuild
+# leaves out what bspline-devel provides for pkg-config: pkgconfig(bspline).
+# What cannot be made is skipped, and the
 # end says what and why.
 set -euo pipefail
 umask 022
@@ -108,14 +110,14 @@ else
   SKIPPED+=("Debian packages: no $absent(apt-get install dpkg-dev file)")
 fi
 
-absent=$(missing rpmbuild)
+absent=$(missing rpmbuild pkg-config)
 if [ -z "$absent" ]; then
   # CPack refuses to run rpmbuild in a folder whose path has a space.
   rpm_packages=$(mktemp -d "${TMPDIR:-/tmp}/bspline-rpm.XXXXXX")
   PACKAGES=$rpm_packages package rpm -DBSPLINE_PACKAGE=RPM
   rm -rf "$rpm_packages"
 else
-  SKIPPED+=("RPMs: no rpmbuild (apt-get install rpm)")
+  SKIPPED+=("RPMs: no $absent(apt-get install rpm pkg-config)")
 fi
 
 absent=$(missing x86_64-w64-mingw32-g++-posix makensis)

@@ -169,6 +169,8 @@ check_rpm_contents() {
   rpm_has R "$devel" "bspline-libs = $(rpm -qp --qf '%{VERSION}-%{RELEASE}' "$libs")" ||
     fail "bspline-devel does not require its bspline-libs"
   rpm_has R "$editor" "libbspline.so.1()(64bit)" || fail "bspline-editor does not require libbspline.so.1"
+  rpm_has P "$devel" "pkgconfig(bspline) = $(rpm -qp --qf '%{VERSION}' "$devel")" ||
+    fail "bspline-devel does not provide pkgconfig(bspline) (is pkg-config missing where it was made?)"
   echo "the RPMs hold the library, the development files and the editor, and require each other"
 }
 
