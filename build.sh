@@ -115,6 +115,7 @@ install_missing() {
   fi
   local missing=()
   for package in "$@"; do
+    [[ " ${missing[*]} " == *" $package "* ]] && continue  # a package on two lists
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing+=("$package")
   done
