@@ -9,7 +9,8 @@
 # Packages are installed with apt-get where there is one (Debian, Ubuntu);
 # elsewhere, or with BSPLINE_NO_INSTALL=1, nothing is installed: the script
 # says what it needs and builds with what is there. It builds in build-sh/,
-# apart from any build folder of your own.
+# apart from any build folder of your own. Each step prints one line; apt's
+# and the build's output go to build-sh/MODE.log, shown when a step fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -51,8 +52,9 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   python3-fonttools)
 # What a release is made with (cmake/packaging/make_release.sh): git for the
 # source tarball, dpkg-shlibdeps and file for the Debian packages, rpmbuild
-# for the RPMs, MinGW-w64 and NSIS for the Windows installer and zips.
-PACKAGE_PACKAGES=("${RUN_PACKAGES[@]}" git dpkg-dev file rpm g++-mingw-w64-x86-64-posix nsis)
+# and pkg-config for the RPMs, MinGW-w64 and NSIS for the Windows installer
+# and zips, and fakeroot to make them as root's without root.
+PACKAGE_PACKAGES=("${RUN_PACKAGES[@]}" git dpkg-dev file rpm pkg-config g++-mingw-w64-x86-64-posix nsis fakeroot)
 TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}"
   # The package stage (tests/stages/package.sh): Debian's and RPM's
   # checkers of packages, and diffoscope to say why two builds differ.
@@ -72,15 +74,40 @@ TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdot
   for the Windows runs, MinGW-w64 (x86-64 and i686, POSIX threads), wine and GoogleTest's sources"
 TEST_NEEDS="$TEST_NEEDS; for the lint stage, clang-format 14, clang-tidy, shellcheck and pyflakes"
 PACKAGE_NEEDS="$RUN_NEEDS; git; for the Debian packages dpkg-shlibdeps and file, for the RPMs
-  rpmbuild, for the Windows files MinGW-w64 (x86-64, POSIX threads) and makensis"
+  rpmbuild and pkg-config, for the Windows files MinGW-w64 (x86-64, POSIX threads) and makensis; fakeroot"
 TEST_NEEDS="$TEST_NEEDS; for the package stage, $PACKAGE_NEEDS, lintian, rpmlint and diffoscope"
 TEST_NEEDS="$TEST_NEEDS; fontTools for Python (a kerning font for a gui test)"
 
-# Installs the Debian packages that are not installed yet; where that is not
-# possible, says what is needed and goes on.
+# What this run installs and builds writes its output here (one log a mode).
+LOG="$BUILD/${1:-}.log"
+
+# log_end: the number of the line that a step's output starts on in LOG;
+# show_log_from LINE: the end of what a step wrote from there, for a failure.
+log_end() { echo $(($(wc -l <"$LOG") + 1)); }
+show_log_from() { tail -n "+$1" "$LOG" | tail -n 40; }
+
+# planned_install PACKAGE...: "N packages, M with what they need, SIZE",
+# what apt-get would install for these packages with their dependencies.
+# The size is the disk space they take, in MB as apt gives it.
+planned_install() {
+  local names kib
+  # New packages only: an upgrade's line names the installed version in [].
+  names=$(apt-get install -s --no-install-recommends "$@") || return 1
+  names=$(sed -n 's/^Inst \([^ ]*\) (.*/\1/p' <<<"$names")
+  # shellcheck disable=SC2086  # one package name a word
+  kib=$(apt-cache show --no-all-versions $names | sed -n 's/^Installed-Size: //p' |
+    awk '{ sum += $1 } END { print sum + 0 }')
+  echo "$# packages, $(wc -w <<<"$names") with what they need, $((kib * 1024 / 1000000)) MB"
+}
+
+# install_missing WHAT NEEDS PACKAGE...: installs the Debian packages that
+# are not installed yet, saying in one line WHAT they are and how many
+# packages that makes with their dependencies; apt's output goes to LOG,
+# shown when the install fails. Where that is not possible, says what is needed
+# (NEEDS, for systems without apt-get) and goes on.
 install_missing() {
-  local needs=$1
-  shift
+  local what=$1 needs=$2
+  shift 2
   if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
     echo "build.sh installs packages only with apt-get; make sure these are installed:"
     echo "  $needs"
@@ -88,10 +115,14 @@ install_missing() {
   fi
   local missing=()
   for package in "$@"; do
+    [[ " ${missing[*]} " == *" $package "* ]] && continue  # a package on two lists
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing+=("$package")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ ${#missing[@]} -eq 0 ]; then
+    echo "$what: installed already"
+    return 0
+  fi
   if [ "${BSPLINE_NO_INSTALL:-0}" = 1 ]; then
     echo "BSPLINE_NO_INSTALL=1: not installing the missing packages ${missing[*]}"
     return 0
@@ -101,40 +132,68 @@ install_missing() {
     command -v sudo >/dev/null && sudo="sudo"
   fi
   if [ "$(id -u)" -eq 0 ] || [ -n "$sudo" ]; then
-    echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
-      $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" && return 0
+    # The line is finished once the package lists say how much that is.
+    printf 'installing %s: ' "$what"
+    local from planned
+    from=$(log_end)
+    if ! $sudo apt-get update >>"$LOG" 2>&1; then
+      echo "apt-get update failed"
+    elif ! planned=$(planned_install "${missing[@]}" 2>>"$LOG"); then
+      echo "apt-get cannot install ${missing[*]}"
+    else
+      echo "$planned (log: $LOG)"
+      $sudo env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends "${missing[@]}" >>"$LOG" 2>&1 && return 0
+    fi
+    show_log_from "$from"
+    echo "installing failed (whole log: $LOG)"
   fi
   echo "These packages are missing and could not be installed; ask your administrator for:"
-  echo "  apt-get install ${missing[*]}"
+  echo "  apt-get update && apt-get install ${missing[*]}"
   echo "Building with what is there."
 }
 
-# configure_and_build DIR [cmake options...]
+# configure_and_build WHAT DIR [cmake options...]: one line, the output in
+# LOG, shown on failure.
 configure_and_build() {
-  local dir=$1
-  shift
-  cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
+  local what=$1 dir=$2
+  shift 2
+  echo "building $what in ${dir#"$ROOT"/} (log: $LOG)"
+  local from
+  from=$(log_end)
+  if ! { cmake -S "$ROOT" -B "$dir" "$@" && cmake --build "$dir" -j "$JOBS"; } >>"$LOG" 2>&1; then
+    show_log_from "$from"
+    echo "building $what failed (whole log: $LOG)"
+    exit 1
+  fi
 }
 
 case "${1:-}" in
+  run | test | bench | package)
+    mkdir -p "$BUILD"
+    : >"$LOG"
+    ;;
+esac
+case "${1:-}" in
   run)
-    install_missing "$RUN_NEEDS" "${RUN_PACKAGES[@]}"
-    configure_and_build "$BUILD/editor" -DCMAKE_BUILD_TYPE=Release -DBSPLINE_TESTS=OFF -DBSPLINE_BENCH=OFF
+    install_missing "a compiler, CMake and FLTK 1.3" "$RUN_NEEDS" "${RUN_PACKAGES[@]}"
+    configure_and_build "the editor" "$BUILD/editor" -DCMAKE_BUILD_TYPE=Release -DBSPLINE_TESTS=OFF -DBSPLINE_BENCH=OFF
+    echo "starting build-sh/editor/editor/bspline-editor"
     exec "$BUILD/editor/editor/bspline-editor"
     ;;
   test)
-    install_missing "$TEST_NEEDS" "${TEST_PACKAGES[@]}"
+    install_missing "what the tests need" "$TEST_NEEDS" "${TEST_PACKAGES[@]}"
+    echo "running every test (tests/run_all.sh; about 20 minutes on 2 cores)"
     exec "$ROOT/tests/run_all.sh"
     ;;
   bench)
-    install_missing "$TEST_NEEDS" "${BENCH_PACKAGES[@]}"
-    configure_and_build "$BUILD/bench" -DCMAKE_BUILD_TYPE=Release -DBSPLINE_TESTS=OFF
+    install_missing "what the benchmarks need" "$TEST_NEEDS" "${BENCH_PACKAGES[@]}"
+    configure_and_build "the benchmarks" "$BUILD/bench" -DCMAKE_BUILD_TYPE=Release -DBSPLINE_TESTS=OFF
     exec "$BUILD/bench/bench/bench_spline" "${@:2}"
     ;;
   package)
-    install_missing "$PACKAGE_NEEDS" "${PACKAGE_PACKAGES[@]}"
+    install_missing "what a release is made with" "$PACKAGE_NEEDS" "${PACKAGE_PACKAGES[@]}"
+    echo "making a release: cmake/packaging/make_release.sh"
     exec "$ROOT/cmake/packaging/make_release.sh" "${@:2}"
     ;;
   *)

@@ -129,6 +129,9 @@ if(BSPLINE_PACKAGE STREQUAL "DEB")
     "^bspline \\(${PROJECT_VERSION}-${BSPLINE_PACKAGE_RELEASE}\\) ")
   bspline_gzip(${changelog} ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz)
   bspline_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+  bspline_gzip(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/packaging/README.md.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/README.md.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} COMPONENT Runtime)
   foreach(component IN LISTS BSPLINE_PACKAGE_COMPONENTS)
     string(TOUPPER ${component} upper)
     set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
@@ -191,6 +194,11 @@ elseif(BSPLINE_PACKAGE STREQUAL "RPM")
       "%license /usr/${CMAKE_INSTALL_DATADIR}/licenses/${package}/LICENSE"
       "%doc /usr/${CMAKE_INSTALL_DATADIR}/doc/${package}/CHANGELOG.md")
   endforeach()
+  # The README that the editor's man page names.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_RPM_RUNTIME_PACKAGE_NAME} COMPONENT Runtime)
+  list(APPEND CPACK_RPM_RUNTIME_USER_FILELIST
+    "%doc /usr/${CMAKE_INSTALL_DATADIR}/doc/${CPACK_RPM_RUNTIME_PACKAGE_NAME}/README.md")
   set(CPACK_RPM_DEVELOPMENT_PACKAGE_REQUIRES "${PROJECT_NAME}-libs = ${PROJECT_VERSION}-${BSPLINE_PACKAGE_RELEASE}")
   bspline_compress_man_page()
 else()

@@ -25,6 +25,13 @@ if(BSPLINE_PACKAGE MATCHES "^(DEB|RPM)$")
     endif()
     set(CMAKE_INSTALL_SO_NO_EXE OFF)
   endif()
+  # The editor's package carries the README that its man page names, with
+  # its other documents; Debian's are compressed (cmake/packaging.cmake).
+  if(BSPLINE_PACKAGE STREQUAL "DEB")
+    set(BSPLINE_README /usr/share/doc/bspline-editor/README.md.gz)
+  else()
+    set(BSPLINE_README /usr/share/doc/bspline-editor/README.md)
+  endif()
   # No RPATH, in the build tree either: the library goes into the system's
   # library folder, and an RPATH of the build tree, even one removed at
   # install, leaves its length in the program's string table.

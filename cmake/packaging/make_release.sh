@@ -20,7 +20,9 @@
 #
 # The Windows files need the MinGW-w64 cross compiler, makensis and FLTK 1.4
 # built for Windows from BSPLINE_FLTK14_ARCHIVE (tests/stages/build_fltk.sh,
-# cached); the RPMs need rpmbuild. What cannot be made is skipped, and the
+# cached); the RPMs need rpmbuild, and pkg-config, without which rpmbuild
+# leaves out what bspline-devel provides for pkg-config: pkgconfig(bspline).
+# What cannot be made is skipped, and the
 # end says what and why.
 set -euo pipefail
 umask 022
@@ -58,6 +60,18 @@ git -C "$ROOT" archive --format=tar --prefix="bspline-$VERSION/" HEAD | gzip -9n
 tar -xzf "$TARBALL" -C "$WORK"
 SOURCE="$WORK/bspline-$VERSION"
 
+# The zips record each file's owner, whom CPack takes from the files it
+# stages: the user who makes the release. Under fakeroot that is root, as in
+# the Debian packages and the RPMs, whoever makes it.
+AS_ROOT=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v fakeroot >/dev/null; then
+    AS_ROOT=(fakeroot)
+  else
+    echo "note: no fakeroot (apt-get install fakeroot): the zips record user id $(id -u) as their files' owner"
+  fi
+fi
+
 # package NAME [cmake options...]: configures and builds the unpacked
 # sources in WORK/NAME with the release's options, runs cpack there (into
 # PACKAGES, by default WORK/NAME/packages) and moves the packages to the
@@ -72,7 +86,7 @@ package() {
   if ! {
     cmake -S "$SOURCE" -B "$build" -DBSPLINE_TESTS=OFF -DBSPLINE_GOLDEN=OFF -DBSPLINE_BENCH=OFF "$@" &&
       cmake --build "$build" -j "$JOBS" &&
-      (cd "$build" && cpack -B "$packages")
+      (cd "$build" && ${AS_ROOT[@]+"${AS_ROOT[@]}"} cpack -B "$packages")
   } >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "make_release.sh: making the $name packages failed (log: $log)" >&2
@@ -96,14 +110,14 @@ else
   SKIPPED+=("Debian packages: no $absent(apt-get install dpkg-dev file)")
 fi
 
-absent=$(missing rpmbuild)
+absent=$(missing rpmbuild pkg-config)
 if [ -z "$absent" ]; then
   # CPack refuses to run rpmbuild in a folder whose path has a space.
   rpm_packages=$(mktemp -d "${TMPDIR:-/tmp}/bspline-rpm.XXXXXX")
   PACKAGES=$rpm_packages package rpm -DBSPLINE_PACKAGE=RPM
   rm -rf "$rpm_packages"
 else
-  SKIPPED+=("RPMs: no rpmbuild (apt-get install rpm)")
+  SKIPPED+=("RPMs: no $absent(apt-get install rpm pkg-config)")
 fi
 
 absent=$(missing x86_64-w64-mingw32-g++-posix makensis)

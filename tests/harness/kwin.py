@@ -13,7 +13,9 @@ tests. Its windows get server-side decorations from the Breeze theme
 
 Under root KWin, its session bus and the input client run as `nobody`: KWin
 judges a client's right to the fake-input protocol by the program behind
-its process, which it cannot read for a client of another user.
+its process, which it cannot read for a client of another user. The input
+client runs from a copy in KWin's own folder, as `nobody` may not reach the
+build folder it was built in.
 
 - Input: tests/wayland/fake_input.cpp (its path in BSPLINE_KWIN_INPUT).
 - Screenshots: org.kde.KWin.ScreenShot2.CaptureArea into a pipe.
@@ -87,8 +89,7 @@ class KWinServer(wayland.WaylandServer):
         try:
             self.bus = wayland.SessionBus(self, PACKAGES)
             # The copy has no file capability, which would keep it from running here.
-            kwin = self.base_path("kwin_wayland")
-            shutil.copy(shutil.which("kwin_wayland"), kwin)
+            kwin = self.private_copy(shutil.which("kwin_wayland"))
             command = [kwin, "--virtual", "--width", str(self.width // self.scale),
                        "--height", str(self.height // self.scale), "--scale", str(self.scale),
                        "--socket", SOCKET, "--no-lockscreen", "--no-global-shortcuts",
@@ -98,7 +99,7 @@ class KWinServer(wayland.WaylandServer):
                 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS="1", QT_QPA_PLATFORM="offscreen"))
             self.wait_for_socket(SOCKET)
             self.wait_for(self._takes_screenshots, "KWin's screenshot interface")
-            self.start_input_client(self.unprivileged([input_client]))
+            self.start_input_client(self.unprivileged([self.private_copy(input_client)]))
         except BaseException:
             self.stop()
             raise

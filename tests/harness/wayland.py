@@ -4,7 +4,10 @@ Each compositor runs headless and private: its own runtime directory (where
 its Wayland socket is), its own buses where it needs them, and no Xwayland.
 Where the caller is root it runs as the unprivileged user `nobody` (setpriv)
 unless it cannot; the runtime directory is made so that the programs under
-test, started as the caller, reach it as well.
+test, started as the caller, reach it as well. `nobody` cannot be expected
+to reach the caller's folders (a clone in root's home is mode 700, and so is
+a folder made by mktemp -d): what runs as it, or what it reads, lives in the
+compositor's own folder (see private_copy).
 
 Pixels: the server's width and height, App's geometry, pointer positions and
 pictures are screen pixels. With an output scale of 2 a window of 800 x 600
@@ -108,6 +111,14 @@ class WaylandServer(base.Server):
 
     def runtime_dir(self):
         return self.base_path("runtime")
+
+    def private_copy(self, program):
+        """A copy of `program` in the compositor's folder, which `nobody` can
+        run whatever the mode of the folder the program was built in."""
+        copy = self.base_path(os.path.basename(program))
+        shutil.copyfile(program, copy)
+        os.chmod(copy, 0o755)
+        return copy
 
     def icons_dir(self):
         return self.base_path("icons")

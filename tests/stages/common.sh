@@ -67,6 +67,10 @@ test_preset() {
 # e.g. E2E_PYTHON, the Python with numpy and PIL that its tests run on.
 cache_value() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 
+# readme_of_man_page: the README that the man page on standard input names
+# under SEE ALSO.
+readme_of_man_page() { sed -n '/^\.SH SEE ALSO/,$s/^\.IR* \([^ ,]*README[^ ,]*\).*/\1/p'; }
+
 # build_once DIR WHAT COMMAND...: a keyed cache entry. Unless DIR holds a
 # finished build (its `complete` stamp, written last, so that an interrupted
 # build is simply redone), empties DIR, runs COMMAND (which builds into DIR)

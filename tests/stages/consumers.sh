@@ -136,6 +136,12 @@ check_man_page() {
   date=$(sed -n 's/^set(BSPLINE_RELEASE_DATE \(.*\))$/\1/p' "$ROOT/CMakeLists.txt")
   [ "$(head -n 1 "$page")" = ".TH BSPLINE-EDITOR 1 \"$date\" \"bspline $version\" \"User Commands\"" ] ||
     fail "the man page's title line is $(head -n 1 "$page"), without the date $date or version $version"
+  # SEE ALSO names the README where the configured prefix puts it.
+  local readme prefix
+  readme=$(readme_of_man_page <"$page")
+  prefix=$(cache_value "$BUILD" CMAKE_INSTALL_PREFIX)
+  [[ $readme == "$prefix"/* ]] && cmp -s "$PREFIX/${readme#"$prefix"/}" "$ROOT/README.md" ||
+    fail "the man page names the README as [$readme]; installed to $prefix, it would not be there"
 }
 
 # The metainfo must pass appstreamcli and point at the installed desktop
@@ -295,6 +301,28 @@ check_debug_exports() {
   echo "shared library built Debug: exports the public classes alone"
 }
 
+# The CMake package takes a request for its own major version, no later
+# minor version than its own, and refuses any other major version: under
+# semantic versioning a new major version breaks what the old one offered.
+check_version_requests() {
+  local version major minor request expected found answers=()
+  version=$(cache_value "$BUILD" CMAKE_PROJECT_VERSION)
+  major=${version%%.*} minor=${version#*.}
+  minor=${minor%%.*}
+  for request in "$major:found" "$major.$minor:found" "$version:found" "$((major - 1)).9:refused" \
+    "$((major + 1)):refused" "$((major + 1)).0:refused" "$major.$((minor + 1)):refused"; do
+    expected=${request#*:} request=${request%:*}
+    found=refused
+    cmake -S "$HERE/consumers/version_request" -B "$WORK/version-request-$request" \
+      -DCMAKE_PREFIX_PATH="$PREFIX" -DBSPLINE_REQUEST="$request" \
+      >"$WORK/version-request-$request.log" 2>&1 && found=found
+    [ "$found" = "$expected" ] ||
+      fail "find_package(bspline $request) against $version: $found, not $expected (log: $WORK/version-request-$request.log)"
+    answers+=("$request $found")
+  done
+  echo "  find_package(bspline VERSION) against $version: $(IFS=,; echo "${answers[*]}" | sed 's/,/, /g')"
+}
+
 # check_outputs WAY...: every way's output is right, and the same.
 check_outputs() {
   for way in "$@"; do
@@ -330,6 +358,7 @@ check_build() {
   if [ "$KIND" = static ]; then
     build_subproject_consumer
     ways+=(subproject)
+    check_version_requests
   fi
   check_outputs "${ways[@]}"
   # The README quotes quick_start.cpp and what it prints.

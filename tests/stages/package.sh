@@ -7,24 +7,29 @@
 #
 # 1. Linting: lintian --pedantic over the Debian packages, failing on errors
 #    and warnings; rpmlint over the RPMs with the project's settings
-#    (cmake/packaging/rpm/rpmlint.toml); what the RPMs hold and require.
+#    (cmake/packaging/rpm/rpmlint.toml); what the RPMs hold and require; the
+#    changelog in each package, and the README the man page names in the
+#    editor's.
 # 2. Installed (as root, where none of the packages is installed yet):
 #    `apt-get install ./*.deb`; the installed /usr/bin/bspline-editor passes
 #    the window and start-picture end-to-end tests; the examples build
 #    against the installed libbspline-dev with find_package and with
-#    pkg-config and print the right curve; `apt-get purge` leaves no file of
+#    pkg-config and print the right curve, and a package of them would
+#    depend on libbspline1 of this version or later (its shlibs file); `apt-get purge` leaves no file of
 #    the packages and no entry in the loader's cache behind.
 # 3. Under wine, in a prefix of its own: the installer runs silently (/S);
 #    the installed editor passes the window test and shows its own icon;
 #    the Start-menu shortcut and the uninstall entry exist; the uninstaller
-#    removes everything the installer put there. The unpacked portable zip
+#    removes them and everything else the installer put there. The unpacked portable zip
 #    runs. The development zip, unpacked into a folder with a space in its
 #    name, builds the examples with the MinGW-w64 compiler through
 #    find_package and through pkg-config, and names no folder of the build
 #    machine.
 # 4. Reproducible: a second release from a clone of the repository in another
-#    folder, with a space in its name, must give the same SHA256SUMS; a file
-#    that differs is named, and diffoscope (where installed) says how.
+#    folder, with a space in its name, on another host name, as another user,
+#    in another time zone and locale (see varied_environment), must give the
+#    same SHA256SUMS; a file that differs is named, and diffoscope (where
+#    installed) says how.
 #
 # What needs a tool that is missing is skipped, and the stage says which and
 # the apt-get line; the Windows files and their checks need
@@ -140,6 +145,7 @@ lint_packages() {
     grep -E "^ *[0-9]+ packages and" "$WORK/rpmlint.log"
   fi
   check_rpm_contents
+  check_documents
 }
 
 # rpm_has QUERY RPM LINE: rpm -qp QUERY (l: files, R: requirements) of the
@@ -163,7 +169,76 @@ check_rpm_contents() {
   rpm_has R "$devel" "bspline-libs = $(rpm -qp --qf '%{VERSION}-%{RELEASE}' "$libs")" ||
     fail "bspline-devel does not require its bspline-libs"
   rpm_has R "$editor" "libbspline.so.1()(64bit)" || fail "bspline-editor does not require libbspline.so.1"
+  rpm_has P "$devel" "pkgconfig(bspline) = $(rpm -qp --qf '%{VERSION}' "$devel")" ||
+    fail "bspline-devel does not provide pkgconfig(bspline) (is pkg-config missing where it was made?)"
   echo "the RPMs hold the library, the development files and the editor, and require each other"
+}
+
+# package_file PACKAGE PATH: the file at PATH in the package (.deb or .rpm),
+# on stdout; source_file NAME: the file NAME of the sources released.
+package_file() {
+  case $1 in
+    *.deb) dpkg-deb --fsys-tarfile "$1" | tar -xOf - ".$2" ;;
+    *.rpm) rpm2archive -n - <"$1" | tar -xOf - ".$2" ;;
+  esac
+}
+source_file() { git -C "$ROOT" show "HEAD:$1"; }
+
+# has_document PACKAGE PATH NAME: the package holds NAME of the sources at
+# PATH, as it is or compressed (PATH ends in .gz).
+has_document() {
+  local unpack=(cat)
+  [[ $2 == *.gz ]] && unpack=(gunzip)
+  cmp -s <(package_file "$1" "$2" | "${unpack[@]}") <(source_file "$3")
+}
+
+# Each Linux package carries the project's changelog, and the editor's the
+# README that its man page names: Debian's compressed in
+# /usr/share/doc/PACKAGE/ (changelog.gz, README.md.gz), the RPMs' as they are.
+check_documents() {
+  local format package file editor page readme
+  for format in deb rpm; do
+    for file in "$RELEASE"/*."$format"; do
+      package=$(basename "$file")
+      if [ "$format" = deb ]; then
+        package=${package%%_*}
+        has_document "$file" "/usr/share/doc/$package/changelog.gz" CHANGELOG.md ||
+          fail "$package has no /usr/share/doc/$package/changelog.gz that holds CHANGELOG.md"
+      else
+        package=$(rpm -qp --qf '%{NAME}' "$file")
+        has_document "$file" "/usr/share/doc/$package/CHANGELOG.md" CHANGELOG.md ||
+          fail "$package has no /usr/share/doc/$package/CHANGELOG.md as the sources have it"
+      fi
+    done
+    for editor in "$RELEASE"/bspline-editor[-_]*."$format"; do
+      page=$(package_file "$editor" /usr/share/man/man1/bspline-editor.1.gz | gunzip)
+      readme=$(readme_of_man_page <<<"$page")
+      [ -n "$readme" ] || fail "the man page's SEE ALSO names no README: $(grep -A3 'SEE ALSO' <<<"$page")"
+      has_document "$editor" "$readme" README.md ||
+        fail "$(basename "$editor") has no $readme, which its man page names, that holds README.md"
+    done
+    echo "each .$format holds the changelog, and the editor's the README its man page names ($readme)"
+  done
+}
+
+# check_shlibs PROGRAM: what a Debian package of PROGRAM, linked against the
+# installed libbspline1, gets as its dependency from dpkg-shlibdeps (through
+# libbspline1's shlibs file): libbspline1 of this version or any later one,
+# as a later 1.x keeps the ABI.
+check_shlibs() {
+  local dir="$WORK/shlibs-consumer" depends relation version installed
+  mkdir -p "$dir/debian/consumer/usr/bin"
+  printf 'Source: consumer\n\nPackage: consumer\nArchitecture: any\n' >"$dir/debian/control"
+  cp "$1" "$dir/debian/consumer/usr/bin/"
+  depends=$(cd "$dir" && dpkg-shlibdeps -O "debian/consumer/usr/bin/$(basename "$1")" 2>"$dir.log") ||
+    fail "dpkg-shlibdeps on a program linked against libbspline1: $(cat "$dir.log")"
+  [[ $depends =~ libbspline1\ \(([<>=]+)\ ([^\)]+)\) ]] ||
+    fail "a program linked against libbspline1 does not depend on it: $depends"
+  relation=${BASH_REMATCH[1]} version=${BASH_REMATCH[2]}
+  installed=$(dpkg-query -W -f='${Version}' libbspline1)
+  [ "$relation" = ">=" ] && dpkg --compare-versions "$installed" ge "$version" ||
+    fail "libbspline1's shlibs make a program built against it depend on libbspline1 ($relation $version), not on this version or later ($installed)"
+  echo "a program built against libbspline1 $installed depends on libbspline1 (>= $version)"
 }
 
 # Whether the loader's cache lists libbspline.so.1.
@@ -226,6 +301,7 @@ check_installed_debs() {
     grep -qx 'bspline_DIR:PATH=/usr/lib/[^/]*/cmake/bspline' "$dir/find-package/CMakeCache.txt" ||
       fail "find_package did not find the installed package: $(grep '^bspline_DIR' "$dir/find-package/CMakeCache.txt")"
     check_examples "with find_package against libbspline-dev" "$dir/find-package"
+    check_shlibs "$dir/find-package/quick_start"
     compile_examples "$dir/pkg-config" c++ "$(pkg-config --cflags --libs bspline)"
     check_examples "with pkg-config against libbspline-dev" "$dir/pkg-config"
   )
@@ -314,6 +390,7 @@ check_windows_installer() {
     sleep 0.1
   done
   ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller left the uninstall entry"
+  [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu shortcut ($shortcut)"
   local after
   after=$(drive_c_listing)
   [ "$before" = "$after" ] ||
@@ -373,11 +450,42 @@ check_windows_files() {
   stop_wine
 }
 
+# What the second release varies beside its folder, as Debian's
+# reproducible-builds checks vary a build: the host and domain name, the user
+# and home, the time zone, the locale and the umask. The names need a UTS
+# namespace of the release's own, the user a user namespace that maps
+# another user id to this one (unshare, which needs root); where they cannot
+# be had, they are not varied and VARIED says so. The FLTK builds it uses
+# stay where they are cached (BSPLINE_CACHE_DIR).
+SECOND_USER=4242
+SECOND_HOST="second-builder"
+varied_environment() {
+  VARIED="folder, time zone, locale, umask, home"
+  VARY=(env HOME="$WORK/second home" USER=second-builder LOGNAME=second-builder
+    TZ=Pacific/Kiritimati LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 LANGUAGE=fr
+    BSPLINE_CACHE_DIR="$BSPLINE_CACHE" sh -c 'umask 002 && exec "$@"' sh)
+  mkdir -p "$WORK/second home"
+  if [ "$(hostname)" != "$SECOND_HOST" ] && unshare --uts true 2>/dev/null; then
+    VARIED="$VARIED, host and domain name"
+    local user=()
+    if unshare --user --map-user="$SECOND_USER" --map-group="$SECOND_USER" true 2>/dev/null; then
+      VARIED="$VARIED, user id $(id -u) -> $SECOND_USER"
+      user=(unshare --user "--map-user=$SECOND_USER" "--map-group=$SECOND_USER")
+    fi
+    VARY=(unshare --uts sh -c 'hostname "$1" && domainname "$1.example" && shift && exec "$@"' sh
+      "$SECOND_HOST" "${user[@]}" "${VARY[@]}")
+  else
+    VARIED="$VARIED (not the host name or the user: unshare --uts cannot run here)"
+  fi
+}
+
 check_reproducible() {
-  step "package: reproducible, from a clone in another folder"
+  step "package: reproducible, from a clone in another folder, on another host"
   local copy="$WORK/second copy/bspline" second="$WORK/second release"
   run "$WORK/clone.log" git clone -q --no-hardlinks "$ROOT" "$copy"
-  run "$WORK/second-release.log" "$copy/cmake/packaging/make_release.sh" "$second"
+  varied_environment
+  echo "varied: $VARIED"
+  run "$WORK/second-release.log" "${VARY[@]}" "$copy/cmake/packaging/make_release.sh" "$second"
   if cmp -s "$RELEASE/SHA256SUMS" "$second/SHA256SUMS"; then
     echo "the second release, made in '$copy', has the same SHA256SUMS:"
     sed 's/^/  /' "$second/SHA256SUMS"

@@ -73,6 +73,14 @@ run_on() {
   echo "the $compositor tests took $((SECONDS - started)) s"
 }
 
+# The tests run from a build folder that only its owner may enter, as a clone
+# in root's home (mode 700) or in a folder from mktemp -d is: nothing that
+# the compositors' user `nobody` needs may come from there. The folder gets
+# its mode back at the end.
+mode=$(stat -c %a "$BUILD")
+on_exit "chmod $mode $(printf '%q' "$BUILD")"
+chmod 700 "$BUILD"
+
 run_on sway "sway grim util-linux" "$(missing_of sway swaymsg grim setpriv)" wayland_virtual_input
 run_on mutter "mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools \
 gstreamer1.0-plugins-base dbus python3-dbus python3-gi" \
