@@ -9,7 +9,7 @@
 #    and warnings; rpmlint over the RPMs with the project's settings
 #    (cmake/packaging/rpm/rpmlint.toml); what the RPMs hold and require.
 # 2. Installed (as root, where none of the packages is installed yet):
-#    `apt-get install ./*.deb`; the installed /usr/bin/bspline-editor passes
+#    `apt-get install ./*_amd64.deb`; the installed /usr/bin/bspline-editor passes
 #    the window and start-picture end-to-end tests; the examples build
 #    against the installed libbspline-dev with find_package and with
 #    pkg-config and print the right curve; `apt-get purge` leaves no file of

@@ -111,7 +111,7 @@ make_arm64_system() {
   chroot "$ARM64_CACHE/root" apt-get clean
 }
 
-# Unmounts the run's copy of the arm64 system and removes it.
+# Unmounts the run's copy of the arm64 system and removes it with its logs.
 remove_arm64_copy() {
   [ -d "$ARM64_WORK" ] || return 0
   unmount_under "$ARM64_WORK"
@@ -120,12 +120,13 @@ remove_arm64_copy() {
 
 # Makes ARM64_WORK/root, a copy of the cached system for this run, with /proc,
 # the machine's name servers and apt sources, the packages in /tmp/debs and
-# the examples in /tmp/examples.
+# the examples in /tmp/examples. However the stage ends, it is unmounted; it
+# is removed after a pass (remove_arm64_copy), and kept after a failure.
 copy_arm64_system() {
   local root="$ARM64_WORK/root"
   remove_arm64_copy
   mkdir -p "$ARM64_WORK/upper" "$ARM64_WORK/overlay-work" "$root"
-  on_exit remove_arm64_copy
+  on_exit 'unmount_under "$ARM64_WORK"'
   if ! mount -t overlay overlay \
     -o "lowerdir=$ARM64_CACHE/root,upperdir=$ARM64_WORK/upper,workdir=$ARM64_WORK/overlay-work" \
     "$root" 2>/dev/null; then
@@ -156,7 +157,7 @@ check_quick_start() {
 
 check_arm64_debs() {
   step "package: the arm64 Debian packages in a Debian 12 arm64 system"
-  local arm64_started package
+  local arm64_started package absent
   arm64_started=$(date +%s)
   if [ -z "$(find "$RELEASE" -maxdepth 1 -name '*_arm64.deb')" ]; then
     echo "skipped the arm64 checks: the release has no arm64 packages (see above)"
@@ -166,8 +167,9 @@ check_arm64_debs() {
     echo "skipped the arm64 system: debootstrap, mount and chroot need root"
     return 0
   fi
-  if [ -n "$(missing debootstrap qemu-aarch64-static)" ]; then
-    skip "the arm64 system (no $(missing debootstrap qemu-aarch64-static))" \
+  absent=$(missing debootstrap qemu-aarch64-static)
+  if [ -n "$absent" ]; then
+    skip "the arm64 system (no ${absent% })" \
       "debootstrap qemu-user-static binfmt-support"
     return 0
   fi
@@ -198,14 +200,15 @@ check_arm64_debs() {
   copy_arm64_system
   # The checks of installed packages in package.sh look at this system.
   local SYSTEM_ROOT="$ARM64_WORK/root"
-  run "$ARM64_WORK/install.log" in_system apt-get update
+  run "$ARM64_WORK/update.log" in_system apt-get update
   local inside=() deb
   for deb in "${ARM64_DEBS[@]}"; do
     inside+=("/tmp/debs/$(basename "$deb")")
   done
   run "$ARM64_WORK/install.log" in_system apt-get install -y --no-install-recommends "${inside[@]}"
   loader_knows_library || fail "libbspline.so.1 is not in the arm64 system's loader's cache"
-  echo "apt-get install ./*_arm64.deb in the arm64 system pulled in $(grep -c '^Setting up' "$ARM64_WORK/install.log") packages"
+  echo "apt-get install ./*_arm64.deb in the arm64 system installed ${DEBS[*]} and the" \
+    "$(($(grep -c '^Setting up' "$ARM64_WORK/install.log") - ${#DEBS[@]})) packages they need from the archive"
   grep -qx 'Exec=bspline-editor' "$SYSTEM_ROOT/usr/share/applications/bspline-editor.desktop" &&
     [ -x "$SYSTEM_ROOT/usr/bin/bspline-editor" ] || fail "the arm64 system has no menu entry for the editor"
 
