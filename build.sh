@@ -53,12 +53,17 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
 # What a release is made with (cmake/packaging/make_release.sh): git for the
 # source tarball, dpkg-shlibdeps and file for the Debian packages, rpmbuild
 # and pkg-config for the RPMs, MinGW-w64 and NSIS for the Windows installer
-# and zips, and fakeroot to make them as root's without root.
-PACKAGE_PACKAGES=("${RUN_PACKAGES[@]}" git dpkg-dev file rpm pkg-config g++-mingw-w64-x86-64-posix nsis fakeroot)
+# and zips, and fakeroot to make them as root's without root; for the arm64
+# Debian packages the aarch64 cross compiler and Debian's arm64 FLTK and
+# Xrender, beside the machine's own through multiarch.
+PACKAGE_PACKAGES=("${RUN_PACKAGES[@]}" git dpkg-dev file rpm pkg-config g++-mingw-w64-x86-64-posix nsis fakeroot
+  g++-aarch64-linux-gnu libfltk1.3-dev:arm64 libxrender-dev:arm64)
 TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}"
   # The package stage (tests/stages/package.sh): Debian's and RPM's
-  # checkers of packages, and diffoscope to say why two builds differ.
-  lintian rpmlint diffoscope-minimal)
+  # checkers of packages, and diffoscope to say why two builds differ;
+  # debootstrap for the Debian arm64 system that the arm64 packages are
+  # installed into, run through qemu-user with binfmt-support.
+  lintian rpmlint diffoscope-minimal debootstrap binfmt-support)
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 
 # What each mode needs, for systems without apt-get (README, Requirements).
@@ -74,8 +79,10 @@ TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdot
   for the Windows runs, MinGW-w64 (x86-64 and i686, POSIX threads), wine and GoogleTest's sources"
 TEST_NEEDS="$TEST_NEEDS; for the lint stage, clang-format 14, clang-tidy, shellcheck and pyflakes"
 PACKAGE_NEEDS="$RUN_NEEDS; git; for the Debian packages dpkg-shlibdeps and file, for the RPMs
-  rpmbuild and pkg-config, for the Windows files MinGW-w64 (x86-64, POSIX threads) and makensis; fakeroot"
-TEST_NEEDS="$TEST_NEEDS; for the package stage, $PACKAGE_NEEDS, lintian, rpmlint and diffoscope"
+  rpmbuild and pkg-config, for the Windows files MinGW-w64 (x86-64, POSIX threads) and makensis; fakeroot;
+  for the arm64 Debian packages the aarch64 cross compiler with Debian's arm64 FLTK 1.3 and Xrender headers"
+TEST_NEEDS="$TEST_NEEDS; for the package stage, $PACKAGE_NEEDS, lintian, rpmlint and diffoscope,
+  debootstrap and binfmt-support"
 TEST_NEEDS="$TEST_NEEDS; fontTools for Python (a kerning font for a gui test)"
 
 # What this run installs and builds writes its output here (one log a mode).
@@ -98,6 +105,22 @@ planned_install() {
   kib=$(apt-cache show --no-all-versions $names | sed -n 's/^Installed-Size: //p' |
     awk '{ sum += $1 } END { print sum + 0 }')
   echo "$# packages, $(wc -w <<<"$names") with what they need, $((kib * 1024 / 1000000)) MB"
+}
+
+# Adds to dpkg's architectures those of the packages named NAME:ARCH (the
+# arm64 FLTK of the arm64 packages), so that apt-get installs them beside
+# the machine's own (multiarch).
+add_architectures() {
+  command -v dpkg >/dev/null && command -v apt-get >/dev/null || return 0
+  [ "${BSPLINE_NO_INSTALL:-0}" = 1 ] && return 0
+  local known arch sudo=""
+  known=$(dpkg --print-architecture; dpkg --print-foreign-architectures)
+  [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null && sudo="sudo"
+  for arch in $(printf '%s\n' "$@" | sed -n 's/^[^:]*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+    grep -qx "$arch" <<<"$known" && continue
+    echo "Adding the architecture $arch to dpkg's (dpkg --add-architecture $arch)"
+    $sudo dpkg --add-architecture "$arch" || echo "could not add it; its packages are not installed"
+  done
 }
 
 # install_missing WHAT NEEDS PACKAGE...: installs the Debian packages that
@@ -182,16 +205,19 @@ case "${1:-}" in
     exec "$BUILD/editor/editor/bspline-editor"
     ;;
   test)
+    add_architectures "${TEST_PACKAGES[@]}"
     install_missing "what the tests need" "$TEST_NEEDS" "${TEST_PACKAGES[@]}"
     echo "running every test (tests/run_all.sh; about 20 minutes on 2 cores)"
     exec "$ROOT/tests/run_all.sh"
     ;;
   bench)
+    add_architectures "${BENCH_PACKAGES[@]}"
     install_missing "what the benchmarks need" "$TEST_NEEDS" "${BENCH_PACKAGES[@]}"
     configure_and_build "the benchmarks" "$BUILD/bench" -DCMAKE_BUILD_TYPE=Release -DBSPLINE_TESTS=OFF
     exec "$BUILD/bench/bench/bench_spline" "${@:2}"
     ;;
   package)
+    add_architectures "${PACKAGE_PACKAGES[@]}"
     install_missing "what a release is made with" "$PACKAGE_NEEDS" "${PACKAGE_PACKAGES[@]}"
     echo "making a release: cmake/packaging/make_release.sh"
     exec "$ROOT/cmake/packaging/make_release.sh" "${@:2}"

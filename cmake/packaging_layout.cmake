@@ -36,6 +36,25 @@ if(BSPLINE_PACKAGE MATCHES "^(DEB|RPM)$")
   # library folder, and an RPATH of the build tree, even one removed at
   # install, leaves its length in the program's string table.
   set(CMAKE_SKIP_RPATH ON)
+  # The Debian architecture that a cross build's packages are for, from the
+  # compiler's multiarch folder (aarch64-linux-gnu: arm64); empty in a native
+  # build, whose packages are for the machine's own. dpkg-buildflags gives
+  # that architecture's flags, dpkg-shlibdeps looks for its libraries
+  # (cmake/packaging/generator_settings.cmake).
+  set(BSPLINE_DEBIAN_ARCHITECTURE "")
+  if(CMAKE_CROSSCOMPILING AND BSPLINE_PACKAGE STREQUAL "DEB")
+    if(NOT CMAKE_LIBRARY_ARCHITECTURE)
+      message(FATAL_ERROR "BSPLINE_PACKAGE=DEB in a cross build needs a Debian multiarch toolchain, "
+        "such as cmake/toolchains/aarch64_multiarch.cmake")
+    endif()
+    find_program(BSPLINE_DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
+    execute_process(COMMAND ${BSPLINE_DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+      OUTPUT_VARIABLE BSPLINE_DEBIAN_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    # Debian keeps libraries in lib/<multiarch folder>, which GNUInstallDirs
+    # chooses only in a native build.
+    set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries")
+  endif()
   # Debian's hardening flags (stack protector, fortified functions, format
   # checks, control-flow protection, PIE, read-only relocations bound at
   # start), as dpkg-buildflags gives them. Its own -ffile-prefix-map maps only
@@ -46,6 +65,7 @@ if(BSPLINE_PACKAGE MATCHES "^(DEB|RPM)$")
       execute_process(
         COMMAND ${CMAKE_COMMAND} -E env
           "DEB_BUILD_MAINT_OPTIONS=hardening=+all reproducible=-fixfilepath,-fixdebugpath"
+          "DEB_HOST_ARCH=${BSPLINE_DEBIAN_ARCHITECTURE}"
           ${BSPLINE_DPKG_BUILDFLAGS} --get ${kind}
         OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
       separate_arguments(flags UNIX_COMMAND "${flags}")

@@ -8,3 +8,10 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
   set(CPACK_MONOLITHIC_INSTALL ON)
   set(CPACK_PACKAGE_FILE_NAME "${CPACK_BSPLINE_INSTALLER_NAME}")
 endif()
+
+# dpkg-shlibdeps, which CPack runs for the Debian packages, finds the
+# libraries and the packages of the architecture they are for, also in a
+# cross build.
+if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  set(ENV{DEB_HOST_ARCH} "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
+endif()

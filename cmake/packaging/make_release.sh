@@ -5,7 +5,8 @@
 #
 # writes into OUT_DIR
 #   bspline-VERSION.tar.gz                 the sources, from `git archive`
-#   libbspline1, libbspline-dev, bspline-editor   Debian packages (.deb)
+#   libbspline1, libbspline-dev, bspline-editor   Debian packages (.deb),
+#                                          for amd64 and for arm64
 #   bspline-libs, bspline-devel, bspline-editor   RPMs
 #   bspline-editor-VERSION-win64-setup.exe        64-bit Windows installer
 #   bspline-editor-VERSION-win64-portable.zip     the editor, to run unpacked
@@ -18,6 +19,8 @@
 # of the commit: from the same commit the files are the same bit for bit,
 # whatever folder the clone is in. Uncommitted changes are not in a release.
 #
+# The arm64 packages need the aarch64 cross compiler and Debian's arm64 FLTK
+# and Xrender development packages (`./build.sh package` installs them).
 # The Windows files need the MinGW-w64 cross compiler, makensis and FLTK 1.4
 # built for Windows from BSPLINE_FLTK14_ARCHIVE (tests/stages/build_fltk.sh,
 # cached); the RPMs need rpmbuild, and pkg-config, without which rpmbuild
@@ -108,6 +111,19 @@ if [ -z "$absent" ]; then
   package deb -DBSPLINE_PACKAGE=DEB
 else
   SKIPPED+=("Debian packages: no $absent(apt-get install dpkg-dev file)")
+fi
+
+# The arm64 Debian packages, cross-built against Debian's arm64 packages
+# installed through multiarch (cmake/toolchains/aarch64_multiarch.cmake).
+arm64_needs="g++-aarch64-linux-gnu libfltk1.3-dev:arm64 libxrender-dev:arm64"
+absent=$(missing dpkg-shlibdeps file aarch64-linux-gnu-g++)
+for dev in libfltk1.3-dev:arm64 libxrender-dev:arm64; do
+  [ "$(dpkg-query -W -f='${Status}' "$dev" 2>/dev/null)" = "install ok installed" ] || absent+="$dev "
+done
+if [ -z "$absent" ]; then
+  package deb-arm64 -DBSPLINE_PACKAGE=DEB --toolchain "$SOURCE/cmake/toolchains/aarch64_multiarch.cmake"
+else
+  SKIPPED+=("arm64 Debian packages: no $absent(dpkg --add-architecture arm64; apt-get update; apt-get install dpkg-dev file $arm64_needs)")
 fi
 
 absent=$(missing rpmbuild pkg-config)

@@ -11,13 +11,20 @@
 #    changelog in each package, and the README the man page names in the
 #    editor's.
 # 2. Installed (as root, where none of the packages is installed yet):
-#    `apt-get install ./*.deb`; the installed /usr/bin/bspline-editor passes
+#    `apt-get install ./*_amd64.deb`; the installed /usr/bin/bspline-editor passes
 #    the window and start-picture end-to-end tests; the examples build
 #    against the installed libbspline-dev with find_package and with
 #    pkg-config and print the right curve, and a package of them would
 #    depend on libbspline1 of this version or later (its shlibs file); `apt-get purge` leaves no file of
 #    the packages and no entry in the loader's cache behind.
-# 3. Under wine, in a prefix of its own: the installer runs silently (/S);
+# 3. The arm64 Debian packages (lintian'd as in 1), in a Debian 12 arm64
+#    system run through qemu-user, made once with debootstrap and cached
+#    (package_arm64.sh):
+#    `apt-get install ./*_arm64.deb` pulls in every dependency; the installed
+#    editor passes the window and start-picture tests there; libbspline-dev
+#    builds examples/quick_start.cpp with find_package and with pkg-config,
+#    and it prints what the README shows; `apt-get purge` leaves nothing.
+# 4. Under wine, in a prefix of its own: the installer runs silently (/S);
 #    the installed editor passes the window test and shows its own icon;
 #    the Start-menu shortcut and the uninstall entry exist; the uninstaller
 #    removes them and everything else the installer put there. The unpacked portable zip
@@ -25,7 +32,7 @@
 #    name, builds the examples with the MinGW-w64 compiler through
 #    find_package and through pkg-config, and names no folder of the build
 #    machine.
-# 4. Reproducible: a second release from a clone of the repository in another
+# 5. Reproducible: a second release from a clone of the repository in another
 #    folder, with a space in its name, on another host name, as another user,
 #    in another time zone and locale (see varied_environment), must give the
 #    same SHA256SUMS; a file that differs is named, and diffoscope (where
@@ -47,6 +54,7 @@ DEBS=(libbspline1 libbspline-dev bspline-editor)
 EXAMPLES=(evaluate_and_refine quick_start)
 started=$(date +%s)
 INSTALLED_DEBS=0
+source "$(dirname "$0")/package_arm64.sh"
 
 fail() {
   echo "FAILED: $*" >&2
@@ -135,7 +143,8 @@ lint_packages() {
   else
     lintian --pedantic --fail-on error,warning "$RELEASE"/*.deb >"$WORK/lintian.log" 2>&1 ||
       { cat "$WORK/lintian.log"; fail "lintian found errors or warnings in the Debian packages"; }
-    echo "lintian --pedantic: no errors or warnings in ${DEBS[*]}"
+    echo "lintian --pedantic: no errors or warnings in ${DEBS[*]} ($(for deb in "$RELEASE"/*.deb; do
+      dpkg-deb -f "$deb" Architecture; done | sort -u | xargs))"
   fi
   if [ -n "$(missing rpmlint)" ]; then
     skip "rpmlint over the RPMs" rpmlint
@@ -241,10 +250,23 @@ check_shlibs() {
   echo "a program built against libbspline1 $installed depends on libbspline1 (>= $version)"
 }
 
+# The system that the checks of installed packages below look at: the
+# machine's own, or with SYSTEM_ROOT set the one in that folder, whose
+# programs run through chroot in a clean environment (package_arm64.sh).
+SYSTEM_ROOT=""
+in_system() {
+  if [ -z "$SYSTEM_ROOT" ]; then
+    "$@"
+  else
+    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
+      chroot "$SYSTEM_ROOT" "$@"
+  fi
+}
+
 # Whether the loader's cache lists libbspline.so.1.
 loader_knows_library() {
   local cache
-  cache=$(ldconfig -p)
+  cache=$(in_system ldconfig -p)
   grep -q 'libbspline\.so\.1 ' <<<"$cache"
 }
 
@@ -252,8 +274,38 @@ loader_knows_library() {
 owned_paths() {
   local package
   for package in "${DEBS[@]}"; do
-    dpkg -L "$package"
+    in_system dpkg -L "$package"
   done | sort -u
+}
+
+# check_purged OWNED: after `apt-get purge`, nothing is left of the paths
+# the packages owned (owned_paths) but folders that hold other files or
+# belong to other packages, and the loader's cache no longer lists the
+# library.
+check_purged() {
+  local path left=()
+  while IFS= read -r path; do
+    [ -e "$SYSTEM_ROOT$path" ] || [ -L "$SYSTEM_ROOT$path" ] || continue
+    if [ ! -d "$SYSTEM_ROOT$path" ] ||
+      { [ -z "$(ls -A "$SYSTEM_ROOT$path")" ] && ! in_system dpkg-query -S "$path" >/dev/null 2>&1; }; then
+      left+=("$path")
+    fi
+  done <<<"$1"
+  [ ${#left[@]} -eq 0 ] || fail "apt-get purge left behind: ${left[*]}"
+  ! loader_knows_library || fail "libbspline.so.1 is still in the loader's cache after the purge"
+}
+
+# check_installed_editor LOG BUILD [VARIABLE=VALUE...]: the installed
+# /usr/bin/bspline-editor, packed in build-sh/package/BUILD, passes the
+# window and start-picture end-to-end tests; the variables (such as
+# BSPLINE_LAUNCHER) say how it is started.
+check_installed_editor() {
+  local log=$1 build="$ROOT/build-sh/package/$2"
+  shift 2
+  run "$log" env "$@" \
+    "BSPLINE_FLTK_VERSION=$(cache_value "$build" BSPLINE_FLTK_VERSION)" \
+    "BSPLINE_FLTK_DRAWING=$(cache_value "$build" BSPLINE_FLTK_DRAWING)" \
+    "$TEST_PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" /usr/bin/bspline-editor WindowTest StartPictureTest
 }
 
 remove_debs() {
@@ -279,7 +331,7 @@ check_installed_debs() {
   done
   local debs=()
   for package in "${DEBS[@]}"; do
-    debs+=("$(released "${package}_*.deb")")
+    debs+=("$(released "${package}_*_$(dpkg --print-architecture).deb")")
   done
   INSTALLED_DEBS=1
   run "$WORK/install.log" env DEBIAN_FRONTEND=noninteractive \
@@ -287,11 +339,7 @@ check_installed_debs() {
   loader_knows_library || fail "libbspline.so.1 is not in the loader's cache (the ldconfig trigger)"
   echo "installed ${DEBS[*]}; libbspline.so.1 is in the loader's cache"
 
-  local cache="$ROOT/build-sh/package/deb/CMakeCache.txt"
-  run "$WORK/installed-e2e.log" env \
-    "BSPLINE_FLTK_VERSION=$(sed -n 's/^BSPLINE_FLTK_VERSION:INTERNAL=//p' "$cache")" \
-    "BSPLINE_FLTK_DRAWING=$(sed -n 's/^BSPLINE_FLTK_DRAWING:INTERNAL=//p' "$cache")" \
-    "$TEST_PYTHON" "$ROOT/tests/e2e/editor_e2e_test.py" /usr/bin/bspline-editor WindowTest StartPictureTest
+  check_installed_editor "$WORK/installed-e2e.log" deb
   echo "/usr/bin/bspline-editor passes the window and start-picture tests"
 
   local dir="$WORK/debian-consumers"
@@ -309,15 +357,7 @@ check_installed_debs() {
   local owned
   owned=$(owned_paths)
   remove_debs
-  local path left=()
-  while IFS= read -r path; do
-    [ -e "$path" ] || [ -L "$path" ] || continue
-    if [ ! -d "$path" ] || { [ -z "$(ls -A "$path")" ] && ! dpkg-query -S "$path" >/dev/null 2>&1; }; then
-      left+=("$path")
-    fi
-  done <<<"$owned"
-  [ ${#left[@]} -eq 0 ] || fail "apt-get purge left behind: ${left[*]}"
-  ! loader_knows_library || fail "libbspline.so.1 is still in the loader's cache after the purge"
+  check_purged "$owned"
   echo "apt-get purge removed every file of the packages, and the library from the loader's cache"
 }
 
@@ -519,6 +559,7 @@ elif [ -n "$(missing x86_64-w64-mingw32-g++-posix makensis)" ]; then
   skip "the Windows files (no $(missing x86_64-w64-mingw32-g++-posix makensis))" \
     "g++-mingw-w64-x86-64-posix nsis"
 fi
+unmount_under "$WORK"
 rm -rf "$WORK"
 mkdir -p "$WORK"
 on_exit remove_debs
@@ -526,6 +567,7 @@ on_exit stop_wine
 make_release
 lint_packages
 check_installed_debs
+check_arm64_debs
 check_windows_files
 check_reproducible
 rm -rf "$WORK"
