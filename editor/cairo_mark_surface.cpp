@@ -20,8 +20,6 @@
 
 struct MarkSurface::Device {
   cairo_surface_t* mask = nullptr;  // A8 image over the widget
-  int origin_x = 0;                 // device pixel of the widget's top-left corner
-  int origin_y = 0;
 };
 
 namespace {
@@ -156,45 +154,47 @@ bool MarkSurface::Capture(int bx, int by, int box, int ax, int ay, const Prototy
   return End_Capture(cr, anchor_x, anchor_y, box * Whole_Scale(cr), out);
 }
 
-unsigned char* MarkSurface::Mask(int x, int y, int width, int height, int* stride) {
+void MarkSurface::Paint(const MarkMask& mask, int x, int y) {
   cairo_t* cr = Toolkit_Cairo();
-  if (!cr || !Device_Corner(cr, x, y, &device->origin_x, &device->origin_y)) return nullptr;
-  cairo_surface_t*& mask = device->mask;
-  if (!mask || cairo_image_surface_get_width(mask) != width ||
-      cairo_image_surface_get_height(mask) != height) {
-    if (mask) cairo_surface_destroy(mask);
+  int origin_x = 0;
+  int origin_y = 0;
+  if (!cr || !Device_Corner(cr, x, y, &origin_x, &origin_y)) return;
+  cairo_surface_t*& image = device->mask;
+  if (!image || cairo_image_surface_get_width(image) != mask.Width() ||
+      cairo_image_surface_get_height(image) != mask.Height()) {
+    if (image) cairo_surface_destroy(image);
     // A new image surface starts cleared.
-    mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(mask);
-      mask = nullptr;
-      return nullptr;
+    image = cairo_image_surface_create(CAIRO_FORMAT_A8, mask.Width(), mask.Height());
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(image);
+      image = nullptr;
+      return;
     }
   }
-  cairo_surface_flush(mask);
-  *stride = cairo_image_surface_get_stride(mask);
-  return cairo_image_surface_get_data(mask);
-}
-
-void MarkSurface::Paint(int left, int top, int right, int bottom) {
-  cairo_t* cr = Toolkit_Cairo();
-  cairo_surface_t* mask = device->mask;
-  cairo_surface_mark_dirty_rectangle(mask, left, top, right - left, bottom - top);
+  // The covered box copied in (Cairo's rows have a stride of their own), and
+  // cleared again after the paint.
+  const MarkMask::Box box = mask.Covered();
+  const int width = box.right - box.left;
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int row = box.top; row < box.bottom; row++)
+    std::memcpy(data + static_cast<long>(row) * stride + box.left,
+                mask.Pixels() + static_cast<long>(row) * mask.Width() + box.left,
+                static_cast<size_t>(width));
+  cairo_surface_mark_dirty(image);
   // In device pixels, inside the clip already in place.
   cairo_save(cr);
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
-  cairo_rectangle(cr, device->origin_x + left, device->origin_y + top, right - left, bottom - top);
+  cairo_rectangle(cr, origin_x + box.left, origin_y + box.top, width, box.bottom - box.top);
   cairo_clip(cr);
-  cairo_mask_surface(cr, mask, device->origin_x, device->origin_y);
+  cairo_mask_surface(cr, image, origin_x, origin_y);
   cairo_restore(cr);
-  // Cleared for the next frame.
-  cairo_surface_flush(mask);
-  unsigned char* data = cairo_image_surface_get_data(mask);
-  const int stride = cairo_image_surface_get_stride(mask);
-  for (int y = top; y < bottom; y++)
-    std::memset(data + static_cast<long>(y) * stride + left, 0, static_cast<size_t>(right - left));
-  cairo_surface_mark_dirty(mask);
+  cairo_surface_flush(image);
+  for (int row = box.top; row < box.bottom; row++)
+    std::memset(data + static_cast<long>(row) * stride + box.left, 0, static_cast<size_t>(width));
+  cairo_surface_mark_dirty(image);
 }
 
 #endif

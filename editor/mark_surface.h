@@ -12,48 +12,9 @@
 #ifndef EDITOR_MARK_SURFACE_H
 #define EDITOR_MARK_SURFACE_H
 
-#include <algorithm>
-#include <cstddef>
 #include <functional>
-#include <vector>
 
-// How much of each device pixel a mark covers (0 to 255), in a box placed
-// relative to the device pixel of the mark's anchor point.
-struct MarkStamp {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> cover;
-
-  // Keeps the covered part of a width x height picture whose pixel (x, y)
-  // has the cover cover_at(x, y), placed relative to its pixel (ax, ay).
-  // False when nothing is covered.
-  template <class Cover_At>
-  bool Keep(int picture_width, int picture_height, int ax, int ay, Cover_At cover_at) {
-    int first_x = picture_width, first_y = picture_height, last_x = -1, last_y = -1;
-    for (int y = 0; y < picture_height; y++) {
-      for (int x = 0; x < picture_width; x++) {
-        if (cover_at(x, y) == 0) continue;
-        first_x = std::min(first_x, x);
-        last_x = std::max(last_x, x);
-        first_y = std::min(first_y, y);
-        last_y = std::max(last_y, y);
-      }
-    }
-    if (last_x < 0) return false;
-    left = first_x - ax;
-    top = first_y - ay;
-    width = last_x - first_x + 1;
-    height = last_y - first_y + 1;
-    cover.resize(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; y++)
-      for (int x = 0; x < width; x++)
-        cover[static_cast<std::size_t>(y) * width + x] =
-            static_cast<unsigned char>(cover_at(first_x + x, first_y + y));
-    return true;
-  }
-};
+#include "mark_mask.h"
 
 class MarkSurface {
  public:
@@ -84,13 +45,10 @@ class MarkSurface {
   // `box` wide, and keeps its cover in `out`, placed relative to the anchor's
   // device pixel. False when the drawing cannot be read whole.
   bool Capture(int bx, int by, int box, int ax, int ay, const Prototype& prototype, MarkStamp* out);
-  // A cleared coverage mask of width x height device pixels for the widget
-  // at (x, y) of its window, `stride` bytes from one row to the next; null
-  // when there is none to be had.
-  unsigned char* Mask(int x, int y, int width, int height, int* stride);
-  // Paints the current colour through the rectangle [left, right) x [top,
-  // bottom) of the mask, inside the clip in place, and clears it.
-  void Paint(int left, int top, int right, int bottom);
+  // Paints the current colour through the covered box of `mask`, whose
+  // top-left corner is that of the widget at (x, y) of its window, inside
+  // the clip in place.
+  void Paint(const MarkMask& mask, int x, int y);
 
  private:
   struct Device;  // the backend's own state

@@ -14,7 +14,6 @@ int MarkSurface::Scale() { return 0; }
 bool MarkSurface::Glyphs_Add_Up() const { return false; }
 bool MarkSurface::Exact() const { return false; }
 bool MarkSurface::Capture(int, int, int, int, int, const Prototype&, MarkStamp*) { return false; }
-unsigned char* MarkSurface::Mask(int, int, int, int, int*) { return nullptr; }
-void MarkSurface::Paint(int, int, int, int) {}
+void MarkSurface::Paint(const MarkMask&, int, int) {}
 
 #endif

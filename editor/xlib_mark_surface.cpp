@@ -38,11 +38,6 @@
 #include <cstring>
 
 struct MarkSurface::Device {
-  std::vector<unsigned char> mask;  // the coverage, row after row
-  int width = 0;
-  int height = 0;
-  int x = 0;  // the widget's position in its window
-  int y = 0;
   // The server's copy of the mask; made again when its size changes.
   Display* display = nullptr;
   Pixmap pixmap = 0;
@@ -52,7 +47,7 @@ struct MarkSurface::Device {
   int pixmap_height = 0;
 
   void Free_Pixmap();
-  bool Make_Pixmap();
+  bool Make_Pixmap(int width, int height);
 };
 
 void MarkSurface::Device::Free_Pixmap() {
@@ -63,7 +58,7 @@ void MarkSurface::Device::Free_Pixmap() {
   pixmap = 0;
 }
 
-bool MarkSurface::Device::Make_Pixmap() {
+bool MarkSurface::Device::Make_Pixmap(int width, int height) {
   if (pixmap && display == fl_display && pixmap_width == width && pixmap_height == height) {
     return true;
   }
@@ -162,28 +157,18 @@ bool MarkSurface::Capture(int bx, int by, int box, int ax, int ay, const Prototy
   return read;
 }
 
-unsigned char* MarkSurface::Mask(int x, int y, int width, int height, int* stride) {
-  device->x = x;
-  device->y = y;
-  if (device->width != width || device->height != height) {
-    device->width = width;
-    device->height = height;
-    device->mask.assign(static_cast<size_t>(width) * height, 0);
-  }
-  if (!device->Make_Pixmap()) return nullptr;
-  *stride = width;
-  return device->mask.data();
-}
-
-void MarkSurface::Paint(int left, int top, int right, int bottom) {
+void MarkSurface::Paint(const MarkMask& mask, int x, int y) {
+  if (!device->Make_Pixmap(mask.Width(), mask.Height())) return;
   Display* display = device->display;
-  const int width = right - left;
-  const int height = bottom - top;
-  unsigned char* first = device->mask.data();
-  XImage* image =
-      XCreateImage(display, fl_visual->visual, 8, ZPixmap, 0, reinterpret_cast<char*>(first),
-                   device->width, device->height, 8, device->width);
-  XPutImage(display, device->pixmap, device->gc, image, left, top, left, top, width, height);
+  const MarkMask::Box box = mask.Covered();
+  const int width = box.right - box.left;
+  const int height = box.bottom - box.top;
+  // XPutImage only reads the mask.
+  char* pixels = reinterpret_cast<char*>(const_cast<unsigned char*>(mask.Pixels()));
+  XImage* image = XCreateImage(display, fl_visual->visual, 8, ZPixmap, 0, pixels, mask.Width(),
+                               mask.Height(), 8, mask.Width());
+  XPutImage(display, device->pixmap, device->gc, image, box.left, box.top, box.left, box.top,
+            width, height);
   image->data = nullptr;  // the mask's own storage
   XDestroyImage(image);
 
@@ -197,13 +182,10 @@ void MarkSurface::Paint(int left, int top, int right, int bottom) {
                                static_cast<unsigned short>(g * 257),
                                static_cast<unsigned short>(b * 257), 0xffff};
   Picture source = XRenderCreateSolidFill(display, &colour);
-  XRenderComposite(display, PictOpOver, source, device->picture, window, 0, 0, left, top,
-                   device->x + left, device->y + top, width, height);
+  XRenderComposite(display, PictOpOver, source, device->picture, window, 0, 0, box.left, box.top,
+                   x + box.left, y + box.top, width, height);
   XRenderFreePicture(display, source);
   XRenderFreePicture(display, window);
-  for (int y = top; y < bottom; y++)
-    std::memset(first + static_cast<std::ptrdiff_t>(y) * device->width + left, 0,
-                static_cast<size_t>(width));
 }
 
 #endif
