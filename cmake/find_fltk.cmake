@@ -148,11 +148,9 @@ if(fltk_drawing STREQUAL xlib)
   endif()
   target_link_libraries(fltk_toolkit INTERFACE X11::Xrender X11::X11)
 endif()
-# The editor strokes its curve as one path where FLTK antialiases (see
-# editor/spline_widget.cpp).
-if(BSPLINE_FLTK_DRAWING MATCHES "^(cairo|gdiplus|quartz)$")
-  target_compile_definitions(fltk_toolkit INTERFACE BSPLINE_FLTK_ANTIALIASES)
-endif()
+# The editor's drawing follows from the backend's name, and from nothing
+# else (editor/drawing_backend.h).
+target_compile_definitions(fltk_toolkit INTERFACE BSPLINE_DRAWING=${BSPLINE_FLTK_DRAWING})
 
 # Whether this FLTK runs as a native Wayland client where a Wayland
 # compositor is (FLTK 1.4's default Linux build): the gui tests then run

@@ -4,11 +4,9 @@
 // cairo_mask_surface.
 #include "mark_surface.h"
 
-#include "drawing_backend.h"
-
-#if defined(BSPLINE_DRAWS_THROUGH_CAIRO)
 
 #include <FL/Fl_Device.H>
+#include <FL/fl_config.h>  // FLTK_USE_WAYLAND
 #include <FL/platform.H>
 #include <cairo.h>
 
@@ -139,9 +137,7 @@ int MarkSurface::Scale() {
   return cr ? Whole_Scale(cr) : 0;
 }
 
-bool MarkSurface::Glyphs_Add_Up() const { return false; }
 
-bool MarkSurface::Exact() const { return false; }
 
 bool MarkSurface::Capture(int bx, int by, int box, int ax, int ay, const Prototype& prototype,
                           MarkStamp* out) {
@@ -196,5 +192,3 @@ void MarkSurface::Paint(const MarkMask& mask, int x, int y) {
     std::memset(data + static_cast<long>(row) * stride + box.left, 0, static_cast<size_t>(width));
   cairo_surface_mark_dirty(image);
 }
-
-#endif

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "drawing_backend.h"
+
 bool ComposedMarks::Key::operator!=(const Key& other) const {
   return scale != other.scale || marker_size != other.marker_size ||
          line_width != other.line_width || font != other.font || font_size != other.font_size;
@@ -78,8 +80,8 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps(int x, int y, int w, int h) 
     }
   }
   MarkRules rules;
-  rules.exact = surface.Exact();
-  rules.glyphs_add_up = surface.Glyphs_Add_Up();
+  rules.exact = kTraits.exact;
+  rules.glyphs_add_up = kTraits.glyphs_add_up;
   return mask.Use(made, rules) ? Stamps::kReady : Stamps::kRefused;
 }
 

@@ -22,7 +22,8 @@ namespace {
 // The widget, saying after each draw on stderr whether it composed the
 // circles and numbers. The picture is the same either way, so the end-to-end
 // tests see through this whether the fast path ran; only they ask for it,
-// with BSPLINE_REPORT_DRAWS in the editor's environment.
+// with BSPLINE_REPORT_DRAWS in the editor's environment, and for the drawing
+// one call at a time that they compare with, with BSPLINE_DRAW_ONE_BY_ONE.
 class Reporting_Widget : public SplineWidget {
  public:
   using SplineWidget::SplineWidget;
@@ -37,11 +38,13 @@ class Reporting_Widget : public SplineWidget {
 // Puts the spline widget into `window`, covering it exactly.
 void Create_Widgets(Fl_Window* window) {
   window->begin();
+  SplineWidget* widget = nullptr;
   if (std::getenv("BSPLINE_REPORT_DRAWS")) {
-    new Reporting_Widget(0, 0, 800, 600, "SplineWidget", the_spline);
+    widget = new Reporting_Widget(0, 0, 800, 600, "SplineWidget", the_spline);
   } else {
-    new SplineWidget(0, 0, 800, 600, "SplineWidget", the_spline);
+    widget = new SplineWidget(0, 0, 800, 600, "SplineWidget", the_spline);
   }
+  if (std::getenv("BSPLINE_DRAW_ONE_BY_ONE")) widget->Draw_One_By_One(true);
   window->end();
 }
 

@@ -3,7 +3,7 @@
 // current colour through a coverage mask in one operation.
 //
 // One source file per backend defines this class; the build compiles the
-// one of the backend its toolkit draws through:
+// one of the backend its toolkit draws through (editor/CMakeLists.txt):
 // - cairo_mark_surface.cpp: FLTK 1.4's default build (Cairo, on Wayland and
 //   on X11), which antialiases everything;
 // - xlib_mark_surface.cpp: FLTK 1.3, and 1.4 built for X11 alone, where
@@ -32,14 +32,6 @@ class MarkSurface {
   // marks cannot be composed here (into an image or for a printer, at a
   // scale such as 1.5, or on a backend that composes nothing).
   int Scale();
-  // Whether overlapping glyphs of one text are added up before the text is
-  // painted (X's glyph strings do): then digits whose covers touch when set
-  // side by side cannot be composed one over the other exactly.
-  bool Glyphs_Add_Up() const;
-  // Whether the one-by-one drawing sets exact pixel values that composing
-  // must match to the bit (Xlib), rather than rounding each paint anyway
-  // (Cairo), where a mark's rounding may differ by one.
-  bool Exact() const;
   // Draws `prototype` with its anchor at widget pixel (ax, ay) so that
   // nothing reaches the window, inside the widget-pixel square at (bx, by)
   // `box` wide, and keeps its cover in `out`, placed relative to the anchor's

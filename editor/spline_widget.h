@@ -47,6 +47,10 @@ class SplineWidget : public Fl_Widget {
   // rather than drawing them one by one; the picture is the same either way,
   // so only this tells the tests that the fast path ran.
   bool Marks_Composed() const { return marks.Composed(); }
+  // Draws every circle, number and line with its own toolkit call from now
+  // on, or again composed and together where the backend allows: the
+  // reference picture of the tests.
+  void Draw_One_By_One(bool one_by_one);
 
  private:
   void Draw_Curve();
@@ -63,7 +67,8 @@ class SplineWidget : public Fl_Widget {
   bool show_polygon;     // draw the polygon edges; 'p' toggles it
   int selected;          // index of the point being dragged, -1 for none
   ComposedMarks marks;   // circles and numbers composed, where the backend allows
-  LineBatch lines;       // curve segments and polygon edges, sent together where it can
+  LineBatch lines;       // curve segments and polygon edges, sent together where it can,
+                         // and whether everything is drawn one by one
 };
 
 #endif

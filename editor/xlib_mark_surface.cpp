@@ -17,10 +17,8 @@
 // an 8-bit pixmap each frame.
 #include "mark_surface.h"
 
-#include "drawing_backend.h"
 
-#if defined(BSPLINE_DRAWS_THROUGH_XLIB)
-
+#include <FL/Fl.H>
 #include <FL/Fl_Device.H>
 #include <FL/fl_draw.H>
 #if FL_API_VERSION >= 10400
@@ -144,9 +142,7 @@ int MarkSurface::Scale() {
   return fl_display && Render_Available() ? 1 : 0;
 }
 
-bool MarkSurface::Glyphs_Add_Up() const { return true; }
 
-bool MarkSurface::Exact() const { return true; }
 
 bool MarkSurface::Capture(int bx, int by, int box, int ax, int ay, const Prototype& prototype,
                           MarkStamp* out) {
@@ -187,5 +183,3 @@ void MarkSurface::Paint(const MarkMask& mask, int x, int y) {
   XRenderFreePicture(display, source);
   XRenderFreePicture(display, window);
 }
-
-#endif

@@ -1,14 +1,14 @@
 #!/usr/bin/python3
 """Composed circles and numbers look as those drawn one by one, and are composed.
 
-usage: composed_marks_test.py PATH_TO_EDITOR PATH_TO_ONE_BY_ONE_EDITOR [unittest arguments]
+usage: composed_marks_test.py PATH_TO_EDITOR [unittest arguments]
 
 Where the backend allows it (Cairo; Xlib at scale 1) the editor composes its
 red circles and numbers from one circle and ten digits drawn once
 (editor/composed_marks.h), and through Xlib sends its lines as segment
-lists. The second program is the same editor built with
-BSPLINE_MARKS_ONE_BY_ONE, which draws them one fl_arc, one fl_draw and one
-fl_line per circle, number and line. Both run in the same
+lists. The reference is the same editor told to draw them one by one
+(BSPLINE_DRAW_ONE_BY_ONE in its environment): one fl_arc, one fl_draw and
+one fl_line per circle, number and line. Both run in the same
 display server, one after the other, through the same states; in each, every
 channel of every pixel must match to within CHANNEL_TOLERANCE, and so must
 the share of each pixel that red and black ink cover, and the ink of each
@@ -20,7 +20,8 @@ alone): the editor must have composed in every state where it can, and the
 reference never.
 
 The states: at start; with points dragged onto the window's right and
-bottom edges, where the marks are cut; then after 0, 6, 10 and 13 presses
+bottom edges, where the marks are cut, and two onto the top row, where the
+edge between them lies on row 0 of the window; then after 0, 6, 10 and 13 presses
 of 'r' (up to 32768 points, where circles and numbers pile on each other),
 each with the numbers shown and hidden; with the numbers and the polygon
 hidden. The same on screens scaled by 2 and by 1.5
@@ -43,7 +44,6 @@ import editor_e2e_test as e2e
 import editor_picture as ep
 from harness.base import FONTS_CONF, PINNED_FONT, HarnessError
 
-ONE_BY_ONE_EDITOR = None  # set from the command line
 
 # The largest difference allowed in any channel of any pixel. Composing paints
 # the same coverages in the same colour, each over the others as before, and
@@ -83,9 +83,11 @@ def skip_unless_composing():
                                                         ep.DRAWING or "an unnamed backend"))
 
 
-def reported(argv):
-    """The command line `argv` with the editor told to report its draws."""
-    return ["/usr/bin/env", "BSPLINE_REPORT_DRAWS=1"] + list(argv)
+def reported(argv, one_by_one=False):
+    """The command line `argv` with the editor told to report its draws, and
+    to draw one by one if `one_by_one`."""
+    told = ["BSPLINE_DRAW_ONE_BY_ONE=1"] if one_by_one else []
+    return ["/usr/bin/env", "BSPLINE_REPORT_DRAWS=1"] + told + list(argv)
 
 
 def last_report(app):
@@ -177,7 +179,10 @@ class ComposedMarksTest(e2e.EditorTestCase):
 
     def drag_to_edges(self, app, picture):
         picture = self.drag(app, picture, ep.START_POINTS[1], (200, 599))
-        return self.drag(app, picture, ep.START_POINTS[2], (799, 150))
+        picture = self.drag(app, picture, ep.START_POINTS[2], (799, 150))
+        # Edge 2-3 along row 0: a line there is inside the window.
+        picture = self.drag(app, picture, (799, 150), (650, 0))
+        return self.drag(app, picture, ep.START_POINTS[3], (450, 0))
 
     @staticmethod
     def hide_polygon_and_numbers(app, picture):
@@ -186,10 +191,10 @@ class ComposedMarksTest(e2e.EditorTestCase):
         app.key("p", "l")
         return app.wait_change(picture, timeout=120)
 
-    def pictures(self, argv):
+    def pictures(self, argv, one_by_one=False):
         """{state: (picture, what the editor said it did, scale)} of the editor
-        started by `argv`."""
-        app = e2e.App(self.server, reported(argv), e2e.TITLE)
+        started by `argv`, drawing one by one if `one_by_one`."""
+        app = e2e.App(self.server, reported(argv, one_by_one), e2e.TITLE)
         app.start()
         try:
             app.focus()
@@ -212,7 +217,7 @@ class ComposedMarksTest(e2e.EditorTestCase):
         """The composing editor and the one-by-one one show the same pictures,
         and the first composed where it could."""
         composed = self.pictures([e2e.EDITOR])
-        one_by_one = self.pictures([ONE_BY_ONE_EDITOR])
+        one_by_one = self.pictures([e2e.EDITOR], one_by_one=True)
         for state, (expected, reference_report, scale) in one_by_one.items():
             with self.subTest(state=state):
                 found, report, _ = composed[state]
@@ -383,12 +388,10 @@ class KerningComposedMarksTest(ComposedMarksTest):
 
 
 def main():
-    global ONE_BY_ONE_EDITOR
-    if len(sys.argv) < 3:
+    if len(sys.argv) < 2:
         sys.exit(__doc__)
     e2e.EDITOR = os.path.abspath(sys.argv[1])
-    ONE_BY_ONE_EDITOR = os.path.abspath(sys.argv[2])
-    e2e.run_test_cases([sys.argv[0]] + sys.argv[3:])
+    e2e.run_test_cases([sys.argv[0]] + sys.argv[2:])
 
 
 if __name__ == "__main__":

@@ -144,8 +144,8 @@ CubicBspline Square(float left, float top, float side) {
       {{left, top}, {left + side, top}, {left + side, top + side}, {left, top + side}}, true);
 }
 
-#if defined(BSPLINE_DRAWS_THROUGH_CAIRO)
 TEST(SplineWidget, MarksAreComposedOnceTheWidgetCanHoldThePrototypes) {
+  if (kDrawing != Drawing::cairo) GTEST_SKIP() << "checked where FLTK draws through Cairo";
   // Too small to draw the prototype digits in, the widget draws its marks
   // one by one; that passes, and once it has grown it composes them.
   CubicBspline square = Square(2, 2, 12);
@@ -158,7 +158,6 @@ TEST(SplineWidget, MarksAreComposedOnceTheWidgetCanHoldThePrototypes) {
   ASSERT_TRUE(window.Draw(&picture));
   EXPECT_TRUE(window.widget->Marks_Composed()) << "at full size";
 }
-#endif
 
 TEST(SplineWidget, DrawsLongOpenSplines) {
   // From 2^15 on, i - 0.001 rounds to i in float. 16388 points refine to
