@@ -239,7 +239,10 @@ class ComposedMarksTest(e2e.EditorTestCase):
         changed = np.argwhere(np.abs(found_ink - expected_ink) > CHANNEL_TOLERANCE / 255 + 1e-9)
         self.assertEqual(len(changed), 0, "%s ink changed at (x, y): %s" % (name, changed[:10, ::-1]))
         total, expected_total = found_ink.sum(), expected_ink.sum()
-        self.assertLessEqual(abs(total - expected_total), INK_TOLERANCE * expected_total,
+        # Beside the share, the rounding of one pixel: where the circles hide
+        # nearly all of the curve, one pixel is most of what black is left.
+        allowed = INK_TOLERANCE * expected_total + CHANNEL_TOLERANCE / 255
+        self.assertLessEqual(abs(total - expected_total), allowed,
                              "%s ink in all: %.1f pixels, drawn one by one %.1f"
                              % (name, total, expected_total))
 
