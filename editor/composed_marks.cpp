@@ -1,11 +1,122 @@
 #include "composed_marks.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Device.H>
+#include <FL/Fl_Image.H>
 #include <FL/fl_draw.H>
+#if FL_API_VERSION >= 10400
+#include <FL/Fl_Graphics_Driver.H>
+#include <FL/Fl_Image_Surface.H>
+#else
+#include <FL/x.H>  // Fl_Offscreen
+#endif
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
 
 #include "drawing_backend.h"
+
+namespace {
+
+// The toolkit calls that draw one prototype mark with its anchor at (x, y).
+using Prototype = std::function<void(int x, int y)>;
+
+// A picture the toolkit drew, `scale` device pixels to one unit: `depth`
+// bytes a pixel, `stride` bytes a row.
+struct Drawn {
+  std::unique_ptr<unsigned char[]> owned;  // FLTK 1.3's read-back
+  std::unique_ptr<Fl_RGB_Image> image;     // FLTK 1.4's
+  const unsigned char* pixels = nullptr;
+  int width = 0, height = 0, depth = 3, stride = 0;
+};
+
+// What the toolkit draws for `prototype` anchored at (ax, ay) of a box x box
+// picture, black on white, at the screen's resolution. FLTK 1.4 draws into
+// an image surface of the screen's scale; FLTK 1.3 does not scale, and its
+// image surface is an offscreen read back.
+Drawn Draw_Black_On_White(int box, int ax, int ay, const Prototype& prototype) {
+  const Fl_Color colour = fl_color();
+  Drawn drawn;
+#if FL_API_VERSION >= 10400
+  Fl_Image_Surface surface(box, box, 1);
+  Fl_Surface_Device::push_current(&surface);
+  fl_color(FL_WHITE);
+  fl_rectf(0, 0, box, box);
+  fl_color(FL_BLACK);
+  prototype(ax, ay);
+  drawn.image.reset(surface.image());
+  Fl_Surface_Device::pop_current();
+  const Fl_RGB_Image& image = *drawn.image;
+  drawn.pixels = reinterpret_cast<const unsigned char*>(image.data()[0]);
+  drawn.width = image.data_w();
+  drawn.height = image.data_h();
+  drawn.depth = image.d();
+  drawn.stride = image.ld() ? image.ld() : drawn.width * drawn.depth;
+#else
+  Fl_Offscreen offscreen = fl_create_offscreen(box, box);
+  fl_begin_offscreen(offscreen);
+  fl_color(FL_WHITE);
+  fl_rectf(0, 0, box, box);
+  fl_color(FL_BLACK);
+  prototype(ax, ay);
+  drawn.owned.reset(fl_read_image(nullptr, 0, 0, box, box));
+  fl_end_offscreen();
+  fl_delete_offscreen(offscreen);
+  drawn.pixels = drawn.owned.get();
+  drawn.width = drawn.height = box;
+  drawn.stride = 3 * box;
+#endif
+  fl_color(colour);
+  return drawn;
+}
+
+// Draws `prototype` anchored at (ax, ay) of a box x box picture and keeps
+// its cover (255 less the green of black on white) in `out`, relative to the
+// anchor's device pixel. False when nothing is drawn, the picture is not
+// `scale` device pixels to a unit, or the cover reaches the box's border and
+// may have been cut.
+bool Capture(int box, int ax, int ay, int scale, const Prototype& prototype, MarkStamp* out) {
+  const Drawn drawn = Draw_Black_On_White(box, ax, ay, prototype);
+  if (!drawn.pixels || drawn.width != box * scale || drawn.height != box * scale) return false;
+  const auto cover_at = [&drawn](int x, int y) {
+    return 255 - drawn.pixels[static_cast<long>(y) * drawn.stride + x * drawn.depth + 1];
+  };
+  if (!out->Keep(drawn.width, drawn.height, ax * scale, ay * scale, cover_at)) return false;
+  const int left = out->left + ax * scale;
+  const int top = out->top + ay * scale;
+  return left > 0 && top > 0 && left + out->width < drawn.width && top + out->height < drawn.height;
+}
+
+// Device pixels per widget pixel where the toolkit draws on the screen now,
+// when that is a whole number; 0 when the marks cannot be composed here:
+// into an image or for a printer, at a scale such as 1.5 (stamps would move
+// by parts of a pixel), without alpha blending, or scaled where the drawing
+// is aliased (FLTK 1.4 then rounds the ends of each call on their own,
+// which stamps moved by whole pixels need not match).
+int Device_Scale() {
+  if (Fl_Surface_Device::surface() != Fl_Display_Device::display_device()) return 0;
+  if (!fl_can_do_alpha_blending()) return 0;
+#if FL_API_VERSION >= 10400
+  const float scale = fl_graphics_driver->scale();
+  if (scale != std::floor(scale) || (kTraits.exact && scale != 1.0f)) return 0;
+  if (kTraits.exact) return 1;
+  // A Wayland compositor may also ask for buffers of a whole number of
+  // pixels per unit, beyond FLTK's scale: an image at the screen's
+  // resolution measures both.
+  const int probe = 4;
+  Fl_Image_Surface surface(probe, probe, 1);
+  const std::unique_ptr<Fl_RGB_Image> image(surface.image());
+  const int pixels = image->data_w();
+  if (pixels % probe != 0 || image->data_h() != pixels) return 0;
+  return pixels / probe;
+#else
+  return 1;
+#endif
+}
+
+}  // namespace
 
 bool ComposedMarks::Key::operator!=(const Key& other) const {
   return scale != other.scale || marker_size != other.marker_size ||
@@ -13,10 +124,9 @@ bool ComposedMarks::Key::operator!=(const Key& other) const {
 }
 
 bool ComposedMarks::Begin(int x, int y, int w, int h, int marker_size, int line_width) {
-  composed = false;
   if (w <= 0 || h <= 0) return false;
   Key wanted;
-  wanted.scale = surface.Scale();
+  wanted.scale = Device_Scale();
   if (wanted.scale == 0) return false;
   wanted.marker_size = marker_size;
   wanted.line_width = line_width;
@@ -24,35 +134,25 @@ bool ComposedMarks::Begin(int x, int y, int w, int h, int marker_size, int line_
   wanted.font_size = fl_size();
   if (wanted != key || stamps == Stamps::kMissing) {
     key = wanted;
-    stamps = Prepare_Stamps(x, y, w, h);
+    stamps = Prepare_Stamps();
   }
   if (stamps != Stamps::kReady) return false;
   mask.Start(w, h);
   widget_x = x;
   widget_y = y;
-  composed = true;
   return true;
 }
 
-// Draws the circle and the ten digits once, with the toolkit, near the
-// widget's top-left corner (nothing reaches the window), and hands their
-// covers and widths to the mask. Refused for good (until the font, the scale
-// or the marker change) when the mask refuses them; missing, to be tried
-// again, when the widget is too small to hold them or a capture fails.
-ComposedMarks::Stamps ComposedMarks::Prepare_Stamps(int x, int y, int w, int h) {
-  const int size = fl_size();
-  // Generous boxes: a circle with a pixel of margin; a digit may reach a
-  // font size left of its start, two above its baseline and one below.
-  const int circle_box = key.marker_size + 2;
-  const int text_box = 3 * size;
-  if (w < std::max(circle_box, text_box) || h < std::max(circle_box, text_box)) {
-    return Stamps::kMissing;
-  }
+// Draws the circle and the ten digits once and hands their covers and
+// widths to the mask. Refused for good (until the font, the scale or the
+// marker change) when the mask refuses them; missing, to be tried again,
+// when a capture fails.
+ComposedMarks::Stamps ComposedMarks::Prepare_Stamps() {
   MarkStamps made;
   made.scale = key.scale;
   made.marker_size = key.marker_size;
-  // Each prototype sets its own style and font: a surface may draw it
-  // through a graphics context of its own (an offscreen image).
+  // Each prototype sets its own style and font: it is drawn through the
+  // image's graphics context, not the window's.
   const int half = key.marker_size / 2;
   const int marker_size = key.marker_size;
   const int line_width = key.line_width;
@@ -60,17 +160,21 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps(int x, int y, int w, int h) 
     fl_line_style(FL_SOLID, line_width);
     fl_arc(cx - half, cy - half, marker_size, marker_size, 0.0, 360.0);
   };
-  if (!surface.Capture(x, y, circle_box, x + 1 + half, y + 1 + half, draw_circle, &made.circle)) {
+  // Generous boxes: a circle with a pixel of margin; a digit may reach a
+  // font size left of its start, two above its baseline and one below.
+  const int circle_box = marker_size + 2;
+  if (!Capture(circle_box, 1 + half, 1 + half, key.scale, draw_circle, &made.circle)) {
     return Stamps::kMissing;
   }
   const Fl_Font font = fl_font();
+  const int size = fl_size();
   for (int d = 0; d < 10; d++) {
     const char text[2] = {static_cast<char>('0' + d), '\0'};
     const auto draw_digit = [&text, font, size](int tx, int ty) {
       fl_font(font, size);
       fl_draw(text, 1, tx, ty);
     };
-    if (!surface.Capture(x, y, text_box, x + size, y + 2 * size, draw_digit, &made.digits[d])) {
+    if (!Capture(3 * size, size, 2 * size, key.scale, draw_digit, &made.digits[d])) {
       return Stamps::kMissing;
     }
     made.width[d] = fl_width(text, 1);
@@ -85,8 +189,35 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps(int x, int y, int w, int h) 
   return mask.Use(made, rules) ? Stamps::kReady : Stamps::kRefused;
 }
 
+// The covered box of the mask, widened to whole widget pixels, drawn as one
+// image of the current colour whose alpha is the mask.
 void ComposedMarks::Finish() {
   mask.Finish();
-  const MarkMask::Box box = mask.Covered();
-  if (box.left < box.right) surface.Paint(mask, widget_x, widget_y);
+  MarkMask::Box box = mask.Covered();
+  if (box.left >= box.right) return;
+  const int s = key.scale;
+  box.left -= box.left % s;
+  box.top -= box.top % s;
+  box.right += (s - box.right % s) % s;
+  box.bottom += (s - box.bottom % s) % s;
+  const int width = box.right - box.left;
+  const int height = box.bottom - box.top;
+  uchar r = 0, g = 0, b = 0;
+  Fl::get_color(fl_color(), r, g, b);
+  painted.resize(static_cast<size_t>(width) * height * 4);
+  unsigned char* to = painted.data();
+  for (int y = box.top; y < box.bottom; y++) {
+    const unsigned char* from = mask.Pixels() + static_cast<long>(y) * mask.Width() + box.left;
+    for (int x = 0; x < width; x++, to += 4) {
+      to[0] = r;
+      to[1] = g;
+      to[2] = b;
+      to[3] = from[x];
+    }
+  }
+  Fl_RGB_Image image(painted.data(), width, height, 4);
+#if FL_API_VERSION >= 10400
+  image.scale(width / s, height / s, 0, 0);  // drawn at the screen's resolution
+#endif
+  image.draw(widget_x + box.left / s, widget_y + box.top / s);
 }

@@ -2,11 +2,13 @@
 // paint for all of them instead of one toolkit call per circle and per
 // number (docs/drawing.md).
 //
-// The circle and the ten digits are drawn once, by the toolkit itself
-// (fl_arc, fl_draw), and how much of each device pixel they cover is kept as
-// a stamp. A frame adds the stamps at each point into one coverage mask
-// (MarkMask, which holds the arithmetic) and paints the current colour
-// through it once (MarkSurface, the drawing backend's part).
+// The circle and the ten digits are drawn once by the toolkit itself
+// (fl_arc, fl_draw), black on white into an image at the screen's
+// resolution, and how much of each device pixel they cover is kept as a
+// stamp. A frame adds the stamps at each point into one coverage mask
+// (MarkMask, which holds the arithmetic) and draws the current colour
+// through it as one image with an alpha channel. Only FLTK's own drawing and
+// image calls are used, the same on every backend.
 //
 // The picture is that of drawing the marks one by one, to within the 8-bit
 // rounding of each paint where the toolkit antialiases everything (Cairo),
@@ -18,8 +20,9 @@
 #ifndef EDITOR_COMPOSED_MARKS_H
 #define EDITOR_COMPOSED_MARKS_H
 
+#include <vector>
+
 #include "mark_mask.h"
-#include "mark_surface.h"
 
 class ComposedMarks {
  public:
@@ -29,8 +32,7 @@ class ComposedMarks {
   // marker_size, 0, 360) draws them with lines `line_width` wide. False when
   // the marks cannot be composed here and now; then nothing has been drawn.
   // A font whose digits kern, or a scale that is not whole, refuses until
-  // they change; a passing obstacle (a widget too small to draw the
-  // prototypes in, a capture cut short) is tried again on the next frame.
+  // they change; a capture that fails is tried again on the next frame.
   bool Begin(int x, int y, int w, int h, int marker_size, int line_width);
   // The circle around the window pixel (px, py).
   void Add_Circle(int px, int py) { mask.Add_Circle(px - widget_x, py - widget_y); }
@@ -39,9 +41,6 @@ class ComposedMarks {
   void Add_Number(int index, int x, int y) { mask.Add_Number(index, x - widget_x, y - widget_y); }
   // Paints the collected marks in the current colour, in one operation.
   void Finish();
-  // Whether the last Begin() composed: the last frame's marks were painted
-  // through the mask rather than drawn one by one.
-  bool Composed() const { return composed; }
 
  private:
   // What the stamps were made for: the frame's device scale, the marker and
@@ -56,15 +55,14 @@ class ComposedMarks {
   };
   enum class Stamps { kMissing, kReady, kRefused };
 
-  Stamps Prepare_Stamps(int x, int y, int w, int h);
+  Stamps Prepare_Stamps();
 
-  MarkSurface surface;
   MarkMask mask;
   Key key;  // what `mask` holds the stamps for
   Stamps stamps = Stamps::kMissing;
-  bool composed = false;
   int widget_x = 0;  // the widget's position in its window
   int widget_y = 0;
+  std::vector<unsigned char> painted;  // the covered box in the current colour, RGBA
 };
 
 #endif

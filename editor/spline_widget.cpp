@@ -142,6 +142,7 @@ void SplineWidget::Draw_Controls(int count) {
   fl_font(kNumberFont, kNumberSize);
   const bool composed =
       !lines.one_by_one && marks.Begin(x(), y(), w(), h(), kMarkerSize, kPolygonWidth);
+  marks_composed = composed;
   const int half = kMarkerSize / 2;
   int previous_x = 0;
   int previous_y = 0;

@@ -46,7 +46,7 @@ class SplineWidget : public Fl_Widget {
   // Whether the last draw composed the circles and numbers (ComposedMarks)
   // rather than drawing them one by one; the picture is the same either way,
   // so only this tells the tests that the fast path ran.
-  bool Marks_Composed() const { return marks.Composed(); }
+  bool Marks_Composed() const { return marks_composed; }
   // Draws every circle, number and line with its own toolkit call from now
   // on, or again composed and together where the backend allows: the
   // reference picture of the tests.
@@ -67,6 +67,7 @@ class SplineWidget : public Fl_Widget {
   bool show_polygon;     // draw the polygon edges; 'p' toggles it
   int selected;          // index of the point being dragged, -1 for none
   ComposedMarks marks;   // circles and numbers composed, where the backend allows
+  bool marks_composed = false;  // the last draw composed them
   LineBatch lines;       // curve segments and polygon edges, sent together where it can,
                          // and whether everything is drawn one by one
 };
