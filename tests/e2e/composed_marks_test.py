@@ -58,6 +58,10 @@ CHANNEL_TOLERANCE = 0 if ep.DRAWING == "xlib" else 2
 # differ. Measured: 1.3e-4 (black, after 6 presses), 1.4e-5 (red). One
 # circle lost at start would take 25% of the red.
 INK_TOLERANCE = 1e-3
+# And beside that share, this many pixels' rounding, for pictures with next
+# to no ink of a colour: measured, after 10 presses with the numbers hidden
+# 1.5 pixels of black are left, and 4 pixels' rounding apart on Wayland.
+ROUNDED_PIXELS = 10
 
 # A screen that holds the window at scale 2.
 SCALE_2_SCREEN = (2 * 800 + 200, 2 * 600 + 200)
@@ -239,9 +243,9 @@ class ComposedMarksTest(e2e.EditorTestCase):
         changed = np.argwhere(np.abs(found_ink - expected_ink) > CHANNEL_TOLERANCE / 255 + 1e-9)
         self.assertEqual(len(changed), 0, "%s ink changed at (x, y): %s" % (name, changed[:10, ::-1]))
         total, expected_total = found_ink.sum(), expected_ink.sum()
-        # Beside the share, the rounding of one pixel: where the circles hide
-        # nearly all of the curve, one pixel is most of what black is left.
-        allowed = INK_TOLERANCE * expected_total + CHANNEL_TOLERANCE / 255
+        # Beside the share, the rounding of a few pixels: where the circles
+        # hide nearly all of the curve, a pixel or two is what black is left.
+        allowed = INK_TOLERANCE * expected_total + ROUNDED_PIXELS * CHANNEL_TOLERANCE / 255
         self.assertLessEqual(abs(total - expected_total), allowed,
                              "%s ink in all: %.1f pixels, drawn one by one %.1f"
                              % (name, total, expected_total))
