@@ -9,6 +9,10 @@
 enum class Drawing { xlib, cairo, gdiplus, gdi, quartz };
 
 struct DrawingTraits {
+  // The circles and numbers are composed from stamps (ComposedMarks): each
+  // mark looks the same wherever it stands. Wine's GDI+ draws a circle one
+  // pixel differently at another place, and Quartz is not tried yet.
+  bool compose_marks;
   // Lines and circles are aliased: pixels are exact, and composed marks must
   // match those drawn one by one to the bit (only text is antialiased).
   bool exact;
@@ -25,12 +29,12 @@ struct DrawingTraits {
 };
 
 constexpr DrawingTraits kTraitsOf[] = {
-    // exact, glyphs add up, curve one path, segment lists, skip empty lines
-    {true, true, false, true, false},    // xlib: FLTK 1.3 on X11, 1.4 built for X11 alone
-    {false, false, true, false, true},   // cairo: FLTK 1.4's default Linux build
-    {false, false, true, false, false},  // gdiplus: FLTK 1.4's default on Windows
-    {true, false, false, false, false},  // gdi: FLTK 1.3 on Windows
-    {false, false, true, false, false},  // quartz: macOS
+    // compose marks, exact, glyphs add up, curve one path, segment lists, skip empty lines
+    {true, true, true, false, true, false},     // xlib: FLTK 1.3 on X11, 1.4 built for X11 alone
+    {true, false, false, true, false, true},    // cairo: FLTK 1.4's default Linux build
+    {false, false, false, true, false, false},  // gdiplus: FLTK 1.4's default on Windows
+    {false, true, false, false, false, false},  // gdi: FLTK 1.3 on Windows
+    {false, false, false, true, false, false},  // quartz: macOS
 };
 
 constexpr Drawing kDrawing = Drawing::BSPLINE_DRAWING;

@@ -19,18 +19,24 @@ CubicBspline* the_spline = nullptr;
 
 namespace {
 
-// The widget, saying after each draw on stderr whether it composed the
-// circles and numbers. The picture is the same either way, so the end-to-end
-// tests see through this whether the fast path ran; only they ask for it,
-// with BSPLINE_REPORT_DRAWS in the editor's environment, and for the drawing
-// one call at a time that they compare with, with BSPLINE_DRAW_ONE_BY_ONE.
+// The widget, saying after each draw whether it composed the circles and
+// numbers, a line appended to `report`. The picture is the same either way,
+// so the end-to-end tests see through this whether the fast path ran; only
+// they ask for it, naming the file in BSPLINE_REPORT_DRAWS (a file rather
+// than stderr, which a Windows GUI program lacks), and for the drawing one
+// call at a time that they compare with, with BSPLINE_DRAW_ONE_BY_ONE.
 class Reporting_Widget : public SplineWidget {
  public:
-  using SplineWidget::SplineWidget;
+  Reporting_Widget(int x, int y, int w, int h, const char* label, std::FILE* to)
+      : SplineWidget(x, y, w, h, label, the_spline), report(to) {}
   void draw() override {
     SplineWidget::draw();
-    std::fputs(Marks_Composed() ? "marks composed\n" : "marks one by one\n", stderr);
+    std::fputs(Marks_Composed() ? "marks composed\n" : "marks one by one\n", report);
+    std::fflush(report);
   }
+
+ private:
+  std::FILE* report;  // open until the program ends
 };
 
 }  // namespace
@@ -39,8 +45,10 @@ class Reporting_Widget : public SplineWidget {
 void Create_Widgets(Fl_Window* window) {
   window->begin();
   SplineWidget* widget = nullptr;
-  if (std::getenv("BSPLINE_REPORT_DRAWS")) {
-    widget = new Reporting_Widget(0, 0, 800, 600, "SplineWidget", the_spline);
+  std::FILE* report = nullptr;
+  if (const char* path = std::getenv("BSPLINE_REPORT_DRAWS")) report = std::fopen(path, "a");
+  if (report) {
+    widget = new Reporting_Widget(0, 0, 800, 600, "SplineWidget", report);
   } else {
     widget = new SplineWidget(0, 0, 800, 600, "SplineWidget", the_spline);
   }

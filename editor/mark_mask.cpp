@@ -51,13 +51,12 @@ bool MarkMask::Use(const MarkStamps& given, MarkRules rules) {
   if (Digits_Kern()) return false;
   const bool digits_apart = Digits_Stand_Apart();
   if (rules.glyphs_add_up && !digits_apart) return false;
-  // A circle that covers each pixel wholly or not at all gives the same mask
-  // painted before or after a digit; where each paint rounds anyway, the
-  // other order may change a pixel where a digit touches it by that rounding.
+  // Runs change the order of paints (docs/drawing.md): a circle that covers
+  // wholly or not at all gives the same mask in any order, and where each
+  // paint rounds anyway the order changes a pixel by that rounding at most.
   const std::vector<unsigned char>& ring = stamps.circle.cover;
-  const bool circle_solid =
-      std::all_of(ring.begin(), ring.end(), [](unsigned char c) { return c == 0 || c == 255; });
-  circle_runs = circle_solid || !rules.exact || Digits_Above_Circle();
+  circle_runs = !rules.exact ||
+                std::all_of(ring.begin(), ring.end(), [](unsigned char c) { return c % 255 == 0; });
   number_runs = digits_apart && circle_runs;
   spots_width = -1;
   usable = true;
@@ -84,16 +83,6 @@ bool MarkMask::Digits_Stand_Apart() const {
     for (const MarkStamp& second : stamps.digits) {
       if (advance[a] * stamps.scale + second.left < first.left + first.width) return false;
     }
-  }
-  return true;
-}
-
-// Whether every digit written where a point's number goes (its baseline half
-// a marker above the point) ends above the top row of the point's circle.
-bool MarkMask::Digits_Above_Circle() const {
-  const int baseline = -(stamps.marker_size / 2) * stamps.scale;
-  for (const MarkStamp& digit : stamps.digits) {
-    if (baseline + digit.top + digit.height > stamps.circle.top) return false;
   }
   return true;
 }
@@ -128,11 +117,8 @@ void MarkMask::Make_Spots() {
   spots_width = mask_width;
 }
 
-// At tens of thousands of points most neighbours share their pixel. The
-// circles of consecutive points at one pixel are added as a run, k times in
-// a row once the run ends: between two of them only their numbers are
-// added, and Use() allows runs only where that order gives the same mask
-// (or, where each paint rounds anyway, differs by that rounding).
+// The circles of consecutive points at one pixel are added as a run, k times
+// in a row once it ends, where Use() allows it (docs/drawing.md, Runs).
 void MarkMask::Add_Circle(int px, int py) {
   if (!circle_runs) {
     Add_Stamp(kCircle, px, py, 1);
@@ -153,12 +139,9 @@ void MarkMask::Flush_Circles() {
   circle_run.repeats = 0;
 }
 
-// Where digits stand apart, the numbers of consecutive points at one pixel
-// that share all but their last digit are added as a run: between two of
-// them only their last digits (beside the leading ones) and circles are
-// added, and those circles either lie clear of the digits or cover wholly.
-// Adding the leading digits k times in a row each once the run ends then
-// gives the mask of adding them number by number.
+// The numbers of consecutive points at one pixel that share all but their
+// last digit are added as a run, where Use() allows it: each last digit at
+// once, the leading digits k times in a row once the run ends.
 void MarkMask::Add_Number(int index, int x, int y) {
   const unsigned value = static_cast<unsigned>(std::max(index, 0));
   const unsigned leading = value / 10;

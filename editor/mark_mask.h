@@ -38,7 +38,6 @@ struct MarkStamp {
 // The prototypes as the toolkit drew and measured them once.
 struct MarkStamps {
   int scale = 1;          // device pixels per widget pixel
-  int marker_size = 0;    // the circle's size across, in widget pixels
   MarkStamp circle;       // anchored at the circle's centre
   MarkStamp digits[10];   // each anchored at its left end on the baseline
   double width[10] = {};  // each digit's advance, in widget pixels
@@ -105,7 +104,6 @@ class MarkMask {
 
   bool Digits_Kern() const;
   bool Digits_Stand_Apart() const;
-  bool Digits_Above_Circle() const;
   void Make_Spots();
   void Add_Stamp(int which, int px, int py, int times);
   void Add_Digits(unsigned value, int times, int x, int y);

@@ -15,8 +15,8 @@ the share of each pixel that red and black ink cover, and the ink of each
 colour over the whole picture must match to within INK_TOLERANCE.
 
 The picture is the same either way, so each editor also says after each
-draw whether it composed (BSPLINE_REPORT_DRAWS, a channel for the tests
-alone): the editor must have composed in every state where it can, and the
+draw whether it composed (into the file BSPLINE_REPORT_DRAWS names, a
+channel for the tests alone): the editor must have composed in every state where it can, and the
 reference never.
 
 The states: at start; with points dragged onto the window's right and
@@ -76,7 +76,7 @@ ONE_BY_ONE = "marks one by one"
 KERNED_PAIRS = {("one", "seven"): -300, ("seven", "one"): -300, ("two", "three"): -300}
 
 
-# The backends on which the editor composes its marks.
+# The backends on which the editor composes its marks (editor/drawing_backend.h).
 COMPOSING = ("cairo", "xlib")
 
 
@@ -87,17 +87,26 @@ def skip_unless_composing():
                                                         ep.DRAWING or "an unnamed backend"))
 
 
-def reported(argv, one_by_one=False):
-    """The command line `argv` with the editor told to report its draws, and
-    to draw one by one if `one_by_one`."""
+def reported(argv, report, one_by_one=False):
+    """The command line `argv` with the editor told to report its draws into
+    the file `report`, and to draw one by one if `one_by_one`."""
     told = ["BSPLINE_DRAW_ONE_BY_ONE=1"] if one_by_one else []
-    return ["/usr/bin/env", "BSPLINE_REPORT_DRAWS=1"] + told + list(argv)
+    return ["/usr/bin/env", "BSPLINE_REPORT_DRAWS=" + report] + told + list(argv)
 
 
-def last_report(app):
+def reports(report):
+    """What the editor said after each draw so far, from the file `report`."""
+    try:
+        with open(report) as lines:
+            return lines.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def last_report(report):
     """What the editor said after its last draw."""
-    lines = app.output()[1].splitlines()
-    return lines[-1] if lines else None
+    said = reports(report)
+    return said[-1] if said else None
 
 
 def wait_for_geometry_change(app, before, timeout=30.0):
@@ -129,8 +138,9 @@ class ComposedMarksTest(e2e.EditorTestCase):
 
     def composes(self, scale):
         """Whether the editor can compose at `scale` screen pixels to one of
-        its own: at whole scales through Cairo, at scale 1 through Xlib."""
-        return float(scale).is_integer() and (ep.DRAWING == "cairo" or scale == 1)
+        its own: at whole scales where everything is antialiased, at scale 1
+        through Xlib."""
+        return float(scale).is_integer() and (ep.ANTIALIASED or scale == 1)
 
     def steps(self):
         """(state, action, scale) after the start picture: action(app, picture)
@@ -198,30 +208,34 @@ class ComposedMarksTest(e2e.EditorTestCase):
     def pictures(self, argv, one_by_one=False):
         """{state: (picture, what the editor said it did, scale)} of the editor
         started by `argv`, drawing one by one if `one_by_one`."""
-        app = e2e.App(self.server, reported(argv, one_by_one), e2e.TITLE)
+        folder = tempfile.mkdtemp(prefix="draw-reports-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        report = os.path.join(folder, "reports")
+        app = e2e.App(self.server, reported(argv, report, one_by_one), e2e.TITLE)
         app.start()
         try:
             app.focus()
             picture = app.wait_stable()
-            pictures = {"start": (picture, last_report(app), self.server.scale)}
+            pictures = {"start": (picture, last_report(report), self.server.scale)}
             for state, action, scale in self.steps():
                 picture = action(app, picture)
-                pictures[state] = (picture, last_report(app), scale)
+                pictures[state] = (picture, last_report(report), scale)
         finally:
             # One editor at a time: windows are found by their title.
             e2e.quit_with_q(app)
             app.close()
         out, err = app.output()
         self.assertEqual(out, "", "%s printed something" % argv)
-        self.assertEqual(set(err.splitlines()) - {COMPOSED, ONE_BY_ONE}, set(),
-                         "%s wrote more than its reports" % argv)
+        self.assertEqual(err, "", "%s wrote on stderr" % argv)
+        self.assertEqual(set(reports(report)) - {COMPOSED, ONE_BY_ONE}, set(),
+                         "%s reported more than its draws" % argv)
         return pictures
 
     def assert_same_pictures(self):
         """The composing editor and the one-by-one one show the same pictures,
         and the first composed where it could."""
-        composed = self.pictures([e2e.EDITOR])
-        one_by_one = self.pictures([e2e.EDITOR], one_by_one=True)
+        composed = self.pictures(e2e.editor_command())
+        one_by_one = self.pictures(e2e.editor_command(), one_by_one=True)
         for state, (expected, reference_report, scale) in one_by_one.items():
             with self.subTest(state=state):
                 found, report, _ = composed[state]
@@ -383,6 +397,13 @@ class KerningComposedMarksTest(ComposedMarksTest):
     PRESSES = (6, 4)
     HIDE_NUMBERS = HIDE_POLYGON_AND_NUMBERS = False
     DRAG_TO_EDGES = False
+
+    @classmethod
+    def setUpClass(cls):
+        if ep.DRAWING not in ("xlib", "cairo"):
+            raise unittest.SkipTest("the kerning font reaches the toolkit through fontconfig, "
+                                    "which %s does not read" % ep.DRAWING)
+        super().setUpClass()
 
     @classmethod
     def make_server(cls, width, height, scale=1):

@@ -52,7 +52,6 @@ MarkStamps Stamps_Of(const Shape& shape) {
   MarkStamps stamps;
   const int s = shape.scale;
   stamps.scale = s;
-  stamps.marker_size = kMarker;
   MarkStamp& circle = stamps.circle;
   circle.left = circle.top = -(kMarker / 2) * s;
   circle.width = circle.height = (kMarker + 1) * s;
@@ -223,7 +222,7 @@ const Case kCases[] = {
     {"xlib, digits reaching into solid circles", Digits(7, 6, true, true), kXlib, true},
     {"exact, digits reaching into antialiased circles", Digits(7, 6, true, false),
      kExactGlyphByGlyph, true},
-    {"exact, antialiased circles below the digits", Digits(7, 6, false, false),
+    {"exact, antialiased circles clear of the digits", Digits(7, 6, false, false),
      kExactGlyphByGlyph, true},
     {"cairo, antialiased", Digits(7, 6, true, false), kCairo, true},
     {"cairo, antialiased, scale 2", Scaled(Digits(7, 6, true, false), 2), kCairo, true},
