@@ -3,12 +3,10 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Device.H>
 #include <FL/Fl_Image.H>
+#include <FL/Fl_Image_Surface.H>
 #include <FL/fl_draw.H>
 #if FL_API_VERSION >= 10400
 #include <FL/Fl_Graphics_Driver.H>
-#include <FL/Fl_Image_Surface.H>
-#else
-#include <FL/x.H>  // Fl_Offscreen
 #endif
 
 #include <algorithm>
@@ -23,53 +21,30 @@ namespace {
 // The toolkit calls that draw one prototype mark with its anchor at (x, y).
 using Prototype = std::function<void(int x, int y)>;
 
-// A picture the toolkit drew, `scale` device pixels to one unit: `depth`
-// bytes a pixel, `stride` bytes a row.
-struct Drawn {
-  std::unique_ptr<unsigned char[]> owned;  // FLTK 1.3's read-back
-  std::unique_ptr<Fl_RGB_Image> image;     // FLTK 1.4's
-  const unsigned char* pixels = nullptr;
-  int width = 0, height = 0, depth = 3, stride = 0;
-};
-
 // What the toolkit draws for `prototype` anchored at (ax, ay) of a box x box
-// picture, black on white, at the screen's resolution. FLTK 1.4 draws into
-// an image surface of the screen's scale; FLTK 1.3 does not scale, and its
-// image surface is an offscreen read back.
-Drawn Draw_Black_On_White(int box, int ax, int ay, const Prototype& prototype) {
+// image, black on white, at the screen's resolution (FLTK 1.4; FLTK 1.3
+// does not scale).
+std::unique_ptr<Fl_RGB_Image> Draw_Black_On_White(int box, int ax, int ay,
+                                                  const Prototype& prototype) {
   const Fl_Color colour = fl_color();
-  Drawn drawn;
-#if FL_API_VERSION >= 10400
   Fl_Image_Surface surface(box, box, 1);
+#if FL_API_VERSION >= 10400
   Fl_Surface_Device::push_current(&surface);
-  fl_color(FL_WHITE);
-  fl_rectf(0, 0, box, box);
-  fl_color(FL_BLACK);
-  prototype(ax, ay);
-  drawn.image.reset(surface.image());
-  Fl_Surface_Device::pop_current();
-  const Fl_RGB_Image& image = *drawn.image;
-  drawn.pixels = reinterpret_cast<const unsigned char*>(image.data()[0]);
-  drawn.width = image.data_w();
-  drawn.height = image.data_h();
-  drawn.depth = image.d();
-  drawn.stride = image.ld() ? image.ld() : drawn.width * drawn.depth;
 #else
-  Fl_Offscreen offscreen = fl_create_offscreen(box, box);
-  fl_begin_offscreen(offscreen);
+  surface.set_current();
+#endif
   fl_color(FL_WHITE);
   fl_rectf(0, 0, box, box);
   fl_color(FL_BLACK);
   prototype(ax, ay);
-  drawn.owned.reset(fl_read_image(nullptr, 0, 0, box, box));
-  fl_end_offscreen();
-  fl_delete_offscreen(offscreen);
-  drawn.pixels = drawn.owned.get();
-  drawn.width = drawn.height = box;
-  drawn.stride = 3 * box;
+  std::unique_ptr<Fl_RGB_Image> image(surface.image());
+#if FL_API_VERSION >= 10400
+  Fl_Surface_Device::pop_current();
+#else
+  Fl_Display_Device::display_device()->set_current();
 #endif
   fl_color(colour);
-  return drawn;
+  return image;
 }
 
 // Draws `prototype` anchored at (ax, ay) of a box x box picture and keeps
@@ -78,15 +53,23 @@ Drawn Draw_Black_On_White(int box, int ax, int ay, const Prototype& prototype) {
 // `scale` device pixels to a unit, or the cover reaches the box's border and
 // may have been cut.
 bool Capture(int box, int ax, int ay, int scale, const Prototype& prototype, MarkStamp* out) {
-  const Drawn drawn = Draw_Black_On_White(box, ax, ay, prototype);
-  if (!drawn.pixels || drawn.width != box * scale || drawn.height != box * scale) return false;
-  const auto cover_at = [&drawn](int x, int y) {
-    return 255 - drawn.pixels[static_cast<long>(y) * drawn.stride + x * drawn.depth + 1];
+  const std::unique_ptr<Fl_RGB_Image> image = Draw_Black_On_White(box, ax, ay, prototype);
+#if FL_API_VERSION >= 10400
+  const int size = image->data_w();  // pixels; w() is in units
+#else
+  const int size = image->w();
+#endif
+  if (size != box * scale || image->d() < 3) return false;
+  const unsigned char* pixels = reinterpret_cast<const unsigned char*>(image->data()[0]);
+  const int depth = image->d();
+  const int stride = image->ld() ? image->ld() : size * depth;
+  const auto cover_at = [pixels, stride, depth](int x, int y) {
+    return 255 - pixels[static_cast<long>(y) * stride + x * depth + 1];
   };
-  if (!out->Keep(drawn.width, drawn.height, ax * scale, ay * scale, cover_at)) return false;
+  if (!out->Keep(size, size, ax * scale, ay * scale, cover_at)) return false;
   const int left = out->left + ax * scale;
   const int top = out->top + ay * scale;
-  return left > 0 && top > 0 && left + out->width < drawn.width && top + out->height < drawn.height;
+  return left > 0 && top > 0 && left + out->width < size && top + out->height < size;
 }
 
 // Device pixels per widget pixel where the toolkit draws on the screen now,
