@@ -74,10 +74,11 @@ bool Capture(int box, int ax, int ay, int scale, const Prototype& prototype, Mar
 
 // Device pixels per widget pixel where the toolkit draws on the screen now,
 // when that is a whole number; 0 when the marks cannot be composed here: on
-// a backend that does not compose (DrawingTraits), into an image or for a printer, at a scale such as 1.5 (stamps would move
-// by parts of a pixel), without alpha blending, or scaled where the drawing
-// is aliased (FLTK 1.4 then rounds the ends of each call on their own,
-// which stamps moved by whole pixels need not match).
+// a backend that does not compose (DrawingTraits), into an image or for a
+// printer, at a scale such as 1.5 (stamps would move by parts of a pixel),
+// without alpha blending, or scaled where the drawing is aliased (FLTK 1.4
+// then rounds the ends of each call on their own, which stamps moved by
+// whole pixels need not match).
 int Device_Scale() {
   if (!kTraits.compose_marks) return 0;
   if (Fl_Surface_Device::surface() != Fl_Display_Device::display_device()) return 0;
