@@ -60,16 +60,16 @@ class SplineWidget : public Fl_Widget {
   int Key_Command(int key);
   void Subdivide();
 
-  CubicBspline* spline;  // the edited spline, owned by the caller
-  CubicBspline refined;  // `spline` subdivided until flat; only the curve is drawn from it
-  bool refine_pending;   // `refined` is stale: rebuild it before the next curve
-  bool show_numbers;     // draw the index numbers; 'l' toggles it
-  bool show_polygon;     // draw the polygon edges; 'p' toggles it
-  int selected;          // index of the point being dragged, -1 for none
-  ComposedMarks marks;   // circles and numbers composed, where the backend allows
+  CubicBspline* spline;         // the edited spline, owned by the caller
+  CubicBspline refined;         // `spline` subdivided until flat; only the curve is drawn from it
+  bool refine_pending;          // `refined` is stale: rebuild it before the next curve
+  bool show_numbers;            // draw the index numbers; 'l' toggles it
+  bool show_polygon;            // draw the polygon edges; 'p' toggles it
+  int selected;                 // index of the point being dragged, -1 for none
+  ComposedMarks marks;          // circles and numbers composed, where the backend allows
   bool marks_composed = false;  // the last draw composed them
-  LineBatch lines;       // curve segments and polygon edges, sent together where it can,
-                         // and whether everything is drawn one by one
+  LineBatch lines;              // curve segments and polygon edges, sent together where it can,
+                                // and whether everything is drawn one by one
 };
 
 #endif

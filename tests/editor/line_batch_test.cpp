@@ -94,8 +94,8 @@ class LineBatchTest : public ::testing::Test {
     int differing = 0;
     *red = 0;
     for (size_t i = 0; i < own.size(); i += 3) {
-      differing += own[i] != batched[i] || own[i + 1] != batched[i + 1] ||
-                   own[i + 2] != batched[i + 2];
+      differing +=
+          own[i] != batched[i] || own[i + 1] != batched[i + 1] || own[i + 2] != batched[i + 2];
       *red += own[i] == 255 && own[i + 1] == 0 && own[i + 2] == 0;
     }
     return differing;
@@ -109,8 +109,9 @@ class LineBatchTest : public ::testing::Test {
 // the axes and the diagonals.
 std::vector<Line> Every_Direction(int cx, int cy, int length) {
   std::vector<Line> lines;
-  const int steps[][2] = {{1, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 1}, {-1, 2}, {-1, 1}, {-2, 1},
-                          {-1, 0}, {-2, -1}, {-1, -1}, {-1, -2}, {0, -1}, {1, -2}, {1, -1}, {2, -1}};
+  const int steps[][2] = {{1, 0},  {2, 1},  {1, 1},  {1, 2},   {0, 1},   {-1, 2},
+                          {-1, 1}, {-2, 1}, {-1, 0}, {-2, -1}, {-1, -1}, {-1, -2},
+                          {0, -1}, {1, -2}, {1, -1}, {2, -1}};
   for (const auto& step : steps) {
     const int ex = cx + step[0] * length / 2, ey = cy + step[1] * length / 2;
     lines.push_back({cx, cy, ex, ey});
@@ -123,12 +124,14 @@ std::vector<Line> Every_Direction(int cx, int cy, int length) {
 // the last, ends far outside, and lines wholly outside.
 std::vector<Line> Leaving_The_Window() {
   const int r = kWidth - 1, b = kHeight - 1;
-  return {{10, 0, 90, 0},      {90, -1, 10, -1},    {0, 10, 0, 90},       {-1, 90, -1, 10},
-          {20, b, 120, b},     {120, kHeight, 20, kHeight}, {r, 20, r, 120}, {kWidth, 120, kWidth, 20},
-          {-40, 30, 60, 30},   {60, 50, 400, 50},   {70, -50, 70, 60},    {80, 60, 80, 500},
-          {-30, -20, 50, 40},  {200, 150, 300, 260}, {-100, 90, 400, 100}, {-20, -5, -3, -5},
-          {5, -30, 5, -2},     {-60, 200, 300, 200}, {120, 90, 31000, 95},  {120, 90, 100, -31000},
-          {0, 0, 0, 0},        {r, b, r, b},        {-1, -1, -1, -1},     {50, 50, 50, 50}};
+  return {{10, 0, 90, 0},       {90, -1, 10, -1},          {0, 10, 0, 90},
+          {-1, 90, -1, 10},     {20, b, 120, b},           {120, kHeight, 20, kHeight},
+          {r, 20, r, 120},      {kWidth, 120, kWidth, 20}, {-40, 30, 60, 30},
+          {60, 50, 400, 50},    {70, -50, 70, 60},         {80, 60, 80, 500},
+          {-30, -20, 50, 40},   {200, 150, 300, 260},      {-100, 90, 400, 100},
+          {-20, -5, -3, -5},    {5, -30, 5, -2},           {-60, 200, 300, 200},
+          {120, 90, 31000, 95}, {120, 90, 100, -31000},    {0, 0, 0, 0},
+          {r, b, r, b},         {-1, -1, -1, -1},          {50, 50, 50, 50}};
 }
 
 TEST_F(LineBatchTest, GivesThePixelsOfTheToolkitsOwnLines) {

@@ -90,7 +90,10 @@ MarkStamps Stamps_Of(const Shape& shape) {
 class One_By_One {
  public:
   One_By_One(const MarkStamps& stamps, MarkRules rules)
-      : stamps(stamps), rules(rules), width(kWidth * stamps.scale), height(kHeight * stamps.scale),
+      : stamps(stamps),
+        rules(rules),
+        width(kWidth * stamps.scale),
+        height(kHeight * stamps.scale),
         mask(static_cast<std::size_t>(width) * height, 0) {}
 
   void Circle(int px, int py) {
@@ -113,8 +116,8 @@ class One_By_One {
         Paint(cover);
         std::fill(cover.begin(), cover.end(), 0);
       }
-      if (k + 1 < text.size()) at += stamps.pair_width[digit][text[k + 1] - '0'] -
-                                     stamps.width[text[k + 1] - '0'];
+      if (k + 1 < text.size())
+        at += stamps.pair_width[digit][text[k + 1] - '0'] - stamps.width[text[k + 1] - '0'];
     }
     Paint(cover);
   }
