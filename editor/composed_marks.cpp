@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -64,7 +65,8 @@ bool Capture(int box, int ax, int ay, int scale, const Prototype& prototype, Mar
   const int depth = image->d();
   const int stride = image->ld() ? image->ld() : size * depth;
   const auto cover_at = [pixels, stride, depth](int x, int y) {
-    return 255 - pixels[static_cast<long>(y) * stride + x * depth + 1];
+    return 255 - pixels[static_cast<std::ptrdiff_t>(y) * stride +
+                        static_cast<std::ptrdiff_t>(x) * depth + 1];
   };
   if (!out->Keep(size, size, ax * scale, ay * scale, cover_at)) return false;
   const int left = out->left + ax * scale;

@@ -52,7 +52,7 @@ void Create_Widgets(Fl_Window* window) {
   } else {
     widget = new SplineWidget(0, 0, 800, 600, "SplineWidget", the_spline);
   }
-  if (std::getenv("BSPLINE_DRAW_ONE_BY_ONE")) widget->Draw_One_By_One(true);
+  widget->Draw_One_By_One(std::getenv("BSPLINE_DRAW_ONE_BY_ONE") != nullptr);
   window->end();
 }
 

@@ -78,8 +78,8 @@ bool MarkMask::Digits_Kern() const {
 // Whether the covers of every two digits set side by side share no device
 // pixel, so that adding them up and painting one over the other agree.
 bool MarkMask::Digits_Stand_Apart() const {
-  for (const MarkStamp& first : stamps.digits) {
-    const int a = static_cast<int>(&first - stamps.digits);
+  for (int a = 0; a < 10; a++) {
+    const MarkStamp& first = stamps.digits[a];
     for (const MarkStamp& second : stamps.digits) {
       if (advance[a] * stamps.scale + second.left < first.left + first.width) return false;
     }

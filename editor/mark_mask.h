@@ -12,6 +12,7 @@
 #define EDITOR_MARK_MASK_H
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -37,13 +38,13 @@ struct MarkStamp {
 
 // The prototypes as the toolkit drew and measured them once.
 struct MarkStamps {
-  int scale = 1;          // device pixels per widget pixel
-  MarkStamp circle;       // anchored at the circle's centre
-  MarkStamp digits[10];   // each anchored at its left end on the baseline
-  double width[10] = {};  // each digit's advance, in widget pixels
+  int scale = 1;                     // device pixels per widget pixel
+  MarkStamp circle;                  // anchored at the circle's centre
+  std::array<MarkStamp, 10> digits;  // each anchored at its left end on the baseline
+  std::array<double, 10> width{};    // each digit's advance, in widget pixels
   // The width of each text of two digits (first, second), widget pixels:
   // the sum of their advances unless the font kerns the pair.
-  double pair_width[10][10] = {};
+  std::array<std::array<double, 10>, 10> pair_width{};
 };
 
 // What the one-by-one drawing of the backend does that composing must match.

@@ -210,7 +210,7 @@ Shape Digits(int advance, int glyph_width, bool descends, bool solid_circle) {
   return shape;
 }
 
-Shape Kerning(std::vector<std::pair<int, int>> pairs) {
+Shape Kerning(const std::vector<std::pair<int, int>>& pairs) {
   Shape shape;
   shape.kerned = pairs;
   return shape;
