@@ -24,7 +24,9 @@ struct DrawingTraits {
   bool curve_one_path;
   // Lines go to the X server as segment lists (LineBatch).
   bool segment_lists;
-  // Lines of no length are left out: the backend draws nothing for them.
+  // Lines of no length are left out: the backend draws nothing for them,
+  // yet a call costs as much as any other, and at tens of thousands of
+  // points most polygon edges join points of one pixel.
   bool skip_empty_lines;
 };
 
@@ -32,7 +34,7 @@ constexpr DrawingTraits kTraitsOf[] = {
     // compose marks, exact, glyphs add up, curve one path, segment lists, skip empty lines
     {true, true, true, false, true, false},     // xlib: FLTK 1.3 on X11, 1.4 built for X11 alone
     {true, false, false, true, false, true},    // cairo: FLTK 1.4's default Linux build
-    {false, false, false, true, false, false},  // gdiplus: FLTK 1.4's default on Windows
+    {false, false, false, true, false, true},   // gdiplus: FLTK 1.4's default on Windows
     {false, true, false, false, false, false},  // gdi: FLTK 1.3 on Windows
     {false, false, false, true, false, false},  // quartz: macOS
 };

@@ -6,7 +6,7 @@
 // go to the X server together (xlib_segments.cpp), which draws each line
 // exactly as its own request would; elsewhere each is drawn with fl_line as
 // it comes, except that a backend that draws nothing for a line of no length
-// (Cairo) is spared those. One by one, every line is its own fl_line.
+// (Cairo, GDI+) is spared those. One by one, every line is its own fl_line.
 #ifndef EDITOR_LINE_BATCH_H
 #define EDITOR_LINE_BATCH_H
 

@@ -78,13 +78,16 @@ KERNED_PAIRS = {("one", "seven"): -300, ("seven", "one"): -300, ("two", "three")
 
 # The backends on which the editor composes its marks (editor/drawing_backend.h).
 COMPOSING = ("cairo", "xlib")
+# And those whose drawing differs from the one-by-one drawing otherwise: GDI+
+# leaves out the polygon's edges of no length.
+COMPARED = COMPOSING + ("gdiplus",)
 
 
-def skip_unless_composing():
-    if ep.DRAWING not in COMPOSING:
-        raise unittest.SkipTest("only %s builds compose their marks; this one draws through %s, "
-                                "one mark at a time" % (" and ".join(COMPOSING),
-                                                        ep.DRAWING or "an unnamed backend"))
+def skip_unless_composing(backends=COMPOSING):
+    if ep.DRAWING not in backends:
+        raise unittest.SkipTest("only %s builds draw otherwise than one by one; this one draws "
+                                "through %s" % (", ".join(backends),
+                                                ep.DRAWING or "an unnamed backend"))
 
 
 def reported(argv, report, one_by_one=False):
@@ -128,7 +131,7 @@ class ComposedMarksTest(e2e.EditorTestCase):
 
     @classmethod
     def setUpClass(cls):
-        skip_unless_composing()
+        skip_unless_composing(COMPARED)
         cls.server = cls.make_server(*cls.SCREEN)
         cls.server.start()
 
@@ -140,7 +143,8 @@ class ComposedMarksTest(e2e.EditorTestCase):
         """Whether the editor can compose at `scale` screen pixels to one of
         its own: at whole scales where everything is antialiased, at scale 1
         through Xlib."""
-        return float(scale).is_integer() and (ep.ANTIALIASED or scale == 1)
+        return (ep.DRAWING in COMPOSING and float(scale).is_integer()
+                and (ep.ANTIALIASED or scale == 1))
 
     def steps(self):
         """(state, action, scale) after the start picture: action(app, picture)
@@ -307,6 +311,7 @@ class RescaledComposedMarksTest(ComposedMarksTest):
 
     @classmethod
     def setUpClass(cls):
+        skip_unless_composing()
         e2e.skip_unless_toolkit_scales()
         super().setUpClass()
 
