@@ -133,26 +133,15 @@ else()
 endif()
 set(BSPLINE_FLTK_DRAWING ${fltk_drawing})
 message(STATUS "FLTK ${BSPLINE_FLTK_VERSION}, drawing through ${BSPLINE_FLTK_DRAWING}")
-# Drawing through Cairo, the editor also calls Cairo itself (cairo_mark_surface.cpp).
-if(fltk_drawing STREQUAL cairo)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
-  target_link_libraries(fltk_toolkit INTERFACE PkgConfig::CAIRO)
-endif()
-# Drawing through Xlib, the editor composes through XRender itself
-# (xlib_mark_surface.cpp) and sends its lines as segment lists.
+# Drawing through Xlib, the editor sends its lines to the X server as
+# segment lists itself (editor/xlib_segments.cpp).
 if(fltk_drawing STREQUAL xlib)
   find_package(X11 REQUIRED)
-  if(NOT TARGET X11::Xrender)
-    message(FATAL_ERROR "the X Rendering Extension's library is missing (Debian: libxrender-dev)")
-  endif()
-  target_link_libraries(fltk_toolkit INTERFACE X11::Xrender X11::X11)
+  target_link_libraries(fltk_toolkit INTERFACE X11::X11)
 endif()
-# The editor strokes its curve as one path where FLTK antialiases (see
-# editor/spline_widget.cpp).
-if(BSPLINE_FLTK_DRAWING MATCHES "^(cairo|gdiplus|quartz)$")
-  target_compile_definitions(fltk_toolkit INTERFACE BSPLINE_FLTK_ANTIALIASES)
-endif()
+# The editor's drawing follows from the backend's name, and from nothing
+# else (editor/drawing_backend.h).
+target_compile_definitions(fltk_toolkit INTERFACE BSPLINE_DRAWING=${BSPLINE_FLTK_DRAWING})
 
 # Whether this FLTK runs as a native Wayland client where a Wayland
 # compositor is (FLTK 1.4's default Linux build): the gui tests then run

@@ -2,11 +2,11 @@
 // style (the curve's segments, the polygon's edges), each as fl_line draws
 // it, without joins.
 //
-// Where FLTK draws through Xlib they are sent to the X server together, as
-// segment lists (XDrawSegments), which draw each line exactly as its own
-// request would; elsewhere, and in the build that draws everything one by
-// one (BSPLINE_MARKS_ONE_BY_ONE), each is drawn with fl_line as it comes,
-// except that Cairo is spared the lines of no length, which it leaves out.
+// Where the backend sends lines as segment lists (DrawingTraits, Xlib) they
+// go to the X server together (xlib_segments.cpp), which draws each line
+// exactly as its own request would; elsewhere each is drawn with fl_line as
+// it comes, except that a backend that draws nothing for a line of no length
+// (Cairo, GDI+) is spared those. One by one, every line is its own fl_line.
 #ifndef EDITOR_LINE_BATCH_H
 #define EDITOR_LINE_BATCH_H
 
@@ -20,9 +20,16 @@ class LineBatch {
   // Draws the lines kept since the last Draw() in the current colour and
   // line style, whose width is `line_width`, and forgets them.
   void Draw(int line_width);
+  // Whether each line is drawn with its own fl_line, as it comes.
+  bool one_by_one = false;
 
  private:
   std::vector<short> kept;  // x0, y0, x1, y1 of each line kept
 };
+
+// Sends `ends` (x0, y0, x1, y1 of each line) to the X server as one segment
+// list, in the current colour and line style `line_width` wide, each line as
+// fl_line would send it. Defined only where FLTK draws through Xlib.
+void Send_Segments(const std::vector<short>& ends, int line_width);
 
 #endif

@@ -2,14 +2,13 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
-#if FL_API_VERSION >= 10400
-#include <FL/fl_config.h>  // FLTK_USE_CAIRO: this build draws through Cairo
-#endif
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#include "drawing_backend.h"
 
 namespace {
 
@@ -25,43 +24,14 @@ const int kPolygonWidth = 1;
 const Fl_Font kNumberFont = FL_HELVETICA;
 const Fl_Fontsize kNumberSize = 12;
 
-// How each toolkit build draws, chosen here and nowhere else.
-//
-// Cairo antialiases every stroke. Segments stroked one by one with flat ends
-// would each half-cover the pixels across a joint, and two half covers
-// blended over each other leave a light seam at every joint. Through Cairo
-// the curve is therefore stroked as one path with round joins, and round
-// ends, which also close the joint between its last and first point; it
-// costs Cairo far less than one stroke per segment, too. GDI+ (FLTK 1.4's
-// default on Windows) and Quartz (macOS) antialias as well, and GDI+ leaves
-// white gaps across the stroke at joints of separate segments; no FLTK
-// header says whether it draws through them, so the build tells
-// (BSPLINE_FLTK_ANTIALIASES, editor/find_fltk.cmake). Xlib and GDI do not
-// antialias, so there each segment keeps its own flat-ended line.
-//
-// One toolkit call per circle, per number and per line is costly at tens of
-// thousands of points, for the editor and for the display server alike, and
-// a drag falls far behind the pointer (docs/performance.md has the figures).
-// So where the backend lets the editor compose (Cairo, Xlib: mark_surface.h)
-// the circles and numbers are composed from one circle and ten digits that
-// the toolkit draws once, and painted in one go (ComposedMarks, which falls
-// back to drawing them one by one where composing would change the picture);
-// and through Xlib the lines go to the server as segment lists (LineBatch).
-// GDI+, GDI and Quartz draw each one as it comes. BSPLINE_MARKS_ONE_BY_ONE
-// builds the one-by-one drawing everywhere: the test that compares the two
-// pictures is built so.
-#if defined(FLTK_USE_CAIRO) || defined(BSPLINE_FLTK_ANTIALIASES)
-const bool kCurveAsOnePath = true;
-const int kCurveStyle = FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND;
-#else
-const bool kCurveAsOnePath = false;
-const int kCurveStyle = FL_SOLID;
-#endif
-#if !defined(BSPLINE_MARKS_ONE_BY_ONE)
-const bool kComposeMarks = true;
-#else
-const bool kComposeMarks = false;
-#endif
+// One toolkit call per circle, per number and per line is costly at tens
+// of thousands of points, for the editor and for the display server alike:
+// the circles and numbers are composed (ComposedMarks) and the lines sent
+// together where the backend allows (LineBatch). Where the backend
+// antialiases, the curve is one path with round joins and ends, which also
+// closes the joint between its last and first point (DrawingTraits).
+// docs/drawing.md says why the picture stays the same.
+const int kCurveStyle = kTraits.curve_one_path ? FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND : FL_SOLID;
 
 // The pixel of a spline coordinate: floor, not rounding, so that a point
 // just left of a pixel boundary lands in the pixel to its left.
@@ -94,6 +64,11 @@ SplineWidget::SplineWidget(int x, int y, int w, int h, const char* label, CubicB
       show_numbers(true),
       show_polygon(true),
       selected(-1) {}
+
+void SplineWidget::Draw_One_By_One(bool one_by_one) {
+  lines.one_by_one = one_by_one;
+  redraw();
+}
 
 SplineWidget::~SplineWidget() {}
 
@@ -133,7 +108,7 @@ void SplineWidget::Draw_Curve() {
   refined.EvaluatePoint(0.0f, point);
   int previous_x = Pixel(x(), point[0]);
   int previous_y = Pixel(y(), point[1]);
-  if (kCurveAsOnePath) {
+  if (kTraits.curve_one_path) {
     fl_begin_line();
     fl_vertex(previous_x, previous_y);
   }
@@ -145,7 +120,7 @@ void SplineWidget::Draw_Curve() {
     refined.EvaluatePoint(Segment_End(i, count, loop), point);
     const int px = Pixel(x(), point[0]);
     const int py = Pixel(y(), point[1]);
-    if (kCurveAsOnePath) {
+    if (kTraits.curve_one_path) {
       fl_vertex(px, py);
     } else {
       lines.Add(previous_x, previous_y, px, py);
@@ -153,7 +128,7 @@ void SplineWidget::Draw_Curve() {
       previous_y = py;
     }
   }
-  if (kCurveAsOnePath) fl_end_line();
+  if (kTraits.curve_one_path) fl_end_line();
   lines.Draw(kCurveWidth);
 }
 
@@ -166,7 +141,8 @@ void SplineWidget::Draw_Controls(int count) {
   // new scale after Ctrl+plus or Ctrl+minus does).
   fl_font(kNumberFont, kNumberSize);
   const bool composed =
-      kComposeMarks && marks.Begin(x(), y(), w(), h(), kMarkerSize, kPolygonWidth);
+      !lines.one_by_one && marks.Begin(x(), y(), w(), h(), kMarkerSize, kPolygonWidth);
+  marks_composed = composed;
   const int half = kMarkerSize / 2;
   int previous_x = 0;
   int previous_y = 0;

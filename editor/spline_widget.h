@@ -46,7 +46,11 @@ class SplineWidget : public Fl_Widget {
   // Whether the last draw composed the circles and numbers (ComposedMarks)
   // rather than drawing them one by one; the picture is the same either way,
   // so only this tells the tests that the fast path ran.
-  bool Marks_Composed() const { return marks.Composed(); }
+  bool Marks_Composed() const { return marks_composed; }
+  // Draws every circle, number and line with its own toolkit call from now
+  // on, or again composed and together where the backend allows: the
+  // reference picture of the tests.
+  void Draw_One_By_One(bool one_by_one);
 
  private:
   void Draw_Curve();
@@ -56,14 +60,16 @@ class SplineWidget : public Fl_Widget {
   int Key_Command(int key);
   void Subdivide();
 
-  CubicBspline* spline;  // the edited spline, owned by the caller
-  CubicBspline refined;  // `spline` subdivided until flat; only the curve is drawn from it
-  bool refine_pending;   // `refined` is stale: rebuild it before the next curve
-  bool show_numbers;     // draw the index numbers; 'l' toggles it
-  bool show_polygon;     // draw the polygon edges; 'p' toggles it
-  int selected;          // index of the point being dragged, -1 for none
-  ComposedMarks marks;   // circles and numbers composed, where the backend allows
-  LineBatch lines;       // curve segments and polygon edges, sent together where it can
+  CubicBspline* spline;         // the edited spline, owned by the caller
+  CubicBspline refined;         // `spline` subdivided until flat; only the curve is drawn from it
+  bool refine_pending;          // `refined` is stale: rebuild it before the next curve
+  bool show_numbers;            // draw the index numbers; 'l' toggles it
+  bool show_polygon;            // draw the polygon edges; 'p' toggles it
+  int selected;                 // index of the point being dragged, -1 for none
+  ComposedMarks marks;          // circles and numbers composed, where the backend allows
+  bool marks_composed = false;  // the last draw composed them
+  LineBatch lines;              // curve segments and polygon edges, sent together where it can,
+                                // and whether everything is drawn one by one
 };
 
 #endif

@@ -1,26 +1,27 @@
 #!/usr/bin/python3
 """Composed circles and numbers look as those drawn one by one, and are composed.
 
-usage: composed_marks_test.py PATH_TO_EDITOR PATH_TO_ONE_BY_ONE_EDITOR [unittest arguments]
+usage: composed_marks_test.py PATH_TO_EDITOR [unittest arguments]
 
 Where the backend allows it (Cairo; Xlib at scale 1) the editor composes its
 red circles and numbers from one circle and ten digits drawn once
 (editor/composed_marks.h), and through Xlib sends its lines as segment
-lists. The second program is the same editor built with
-BSPLINE_MARKS_ONE_BY_ONE, which draws them one fl_arc, one fl_draw and one
-fl_line per circle, number and line. Both run in the same
+lists. The reference is the same editor told to draw them one by one
+(BSPLINE_DRAW_ONE_BY_ONE in its environment): one fl_arc, one fl_draw and
+one fl_line per circle, number and line. Both run in the same
 display server, one after the other, through the same states; in each, every
 channel of every pixel must match to within CHANNEL_TOLERANCE, and so must
 the share of each pixel that red and black ink cover, and the ink of each
 colour over the whole picture must match to within INK_TOLERANCE.
 
 The picture is the same either way, so each editor also says after each
-draw whether it composed (BSPLINE_REPORT_DRAWS, a channel for the tests
-alone): the editor must have composed in every state where it can, and the
+draw whether it composed (into the file BSPLINE_REPORT_DRAWS names, a
+channel for the tests alone): the editor must have composed in every state where it can, and the
 reference never.
 
 The states: at start; with points dragged onto the window's right and
-bottom edges, where the marks are cut; then after 0, 6, 10 and 13 presses
+bottom edges, where the marks are cut, and two onto the top row, where the
+edge between them lies on row 0 of the window; then after 0, 6, 10 and 13 presses
 of 'r' (up to 32768 points, where circles and numbers pile on each other),
 each with the numbers shown and hidden; with the numbers and the polygon
 hidden. The same on screens scaled by 2 and by 1.5
@@ -43,7 +44,6 @@ import editor_e2e_test as e2e
 import editor_picture as ep
 from harness.base import FONTS_CONF, PINNED_FONT, HarnessError
 
-ONE_BY_ONE_EDITOR = None  # set from the command line
 
 # The largest difference allowed in any channel of any pixel. Composing paints
 # the same coverages in the same colour, each over the others as before, and
@@ -58,6 +58,10 @@ CHANNEL_TOLERANCE = 0 if ep.DRAWING == "xlib" else 2
 # differ. Measured: 1.3e-4 (black, after 6 presses), 1.4e-5 (red). One
 # circle lost at start would take 25% of the red.
 INK_TOLERANCE = 1e-3
+# And beside that share, this many pixels' rounding, for pictures with next
+# to no ink of a colour: measured, after 10 presses with the numbers hidden
+# 1.5 pixels of black are left, and 4 pixels' rounding apart on Wayland.
+ROUNDED_PIXELS = 10
 
 # A screen that holds the window at scale 2.
 SCALE_2_SCREEN = (2 * 800 + 200, 2 * 600 + 200)
@@ -72,26 +76,40 @@ ONE_BY_ONE = "marks one by one"
 KERNED_PAIRS = {("one", "seven"): -300, ("seven", "one"): -300, ("two", "three"): -300}
 
 
-# The backends on which the editor composes its marks.
+# The backends on which the editor composes its marks (editor/drawing_backend.h).
 COMPOSING = ("cairo", "xlib")
+# And those whose drawing differs from the one-by-one drawing otherwise: GDI+
+# leaves out the polygon's edges of no length.
+COMPARED = COMPOSING + ("gdiplus",)
 
 
-def skip_unless_composing():
-    if ep.DRAWING not in COMPOSING:
-        raise unittest.SkipTest("only %s builds compose their marks; this one draws through %s, "
-                                "one mark at a time" % (" and ".join(COMPOSING),
-                                                        ep.DRAWING or "an unnamed backend"))
+def skip_unless_composing(backends=COMPOSING):
+    if ep.DRAWING not in backends:
+        raise unittest.SkipTest("only %s builds draw otherwise than one by one; this one draws "
+                                "through %s" % (", ".join(backends),
+                                                ep.DRAWING or "an unnamed backend"))
 
 
-def reported(argv):
-    """The command line `argv` with the editor told to report its draws."""
-    return ["/usr/bin/env", "BSPLINE_REPORT_DRAWS=1"] + list(argv)
+def reported(argv, report, one_by_one=False):
+    """The command line `argv` with the editor told to report its draws into
+    the file `report`, and to draw one by one if `one_by_one`."""
+    told = ["BSPLINE_DRAW_ONE_BY_ONE=1"] if one_by_one else []
+    return ["/usr/bin/env", "BSPLINE_REPORT_DRAWS=" + report] + told + list(argv)
 
 
-def last_report(app):
+def reports(report):
+    """What the editor said after each draw so far, from the file `report`."""
+    try:
+        with open(report) as lines:
+            return lines.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def last_report(report):
     """What the editor said after its last draw."""
-    lines = app.output()[1].splitlines()
-    return lines[-1] if lines else None
+    said = reports(report)
+    return said[-1] if said else None
 
 
 def wait_for_geometry_change(app, before, timeout=30.0):
@@ -113,7 +131,7 @@ class ComposedMarksTest(e2e.EditorTestCase):
 
     @classmethod
     def setUpClass(cls):
-        skip_unless_composing()
+        skip_unless_composing(COMPARED)
         cls.server = cls.make_server(*cls.SCREEN)
         cls.server.start()
 
@@ -123,8 +141,10 @@ class ComposedMarksTest(e2e.EditorTestCase):
 
     def composes(self, scale):
         """Whether the editor can compose at `scale` screen pixels to one of
-        its own: at whole scales through Cairo, at scale 1 through Xlib."""
-        return float(scale).is_integer() and (ep.DRAWING == "cairo" or scale == 1)
+        its own: at whole scales where everything is antialiased, at scale 1
+        through Xlib."""
+        return (ep.DRAWING in COMPOSING and float(scale).is_integer()
+                and (ep.ANTIALIASED or scale == 1))
 
     def steps(self):
         """(state, action, scale) after the start picture: action(app, picture)
@@ -177,7 +197,10 @@ class ComposedMarksTest(e2e.EditorTestCase):
 
     def drag_to_edges(self, app, picture):
         picture = self.drag(app, picture, ep.START_POINTS[1], (200, 599))
-        return self.drag(app, picture, ep.START_POINTS[2], (799, 150))
+        picture = self.drag(app, picture, ep.START_POINTS[2], (799, 150))
+        # Edge 2-3 along row 0: a line there is inside the window.
+        picture = self.drag(app, picture, (799, 150), (650, 0))
+        return self.drag(app, picture, ep.START_POINTS[3], (450, 0))
 
     @staticmethod
     def hide_polygon_and_numbers(app, picture):
@@ -186,33 +209,37 @@ class ComposedMarksTest(e2e.EditorTestCase):
         app.key("p", "l")
         return app.wait_change(picture, timeout=120)
 
-    def pictures(self, argv):
+    def pictures(self, argv, one_by_one=False):
         """{state: (picture, what the editor said it did, scale)} of the editor
-        started by `argv`."""
-        app = e2e.App(self.server, reported(argv), e2e.TITLE)
+        started by `argv`, drawing one by one if `one_by_one`."""
+        folder = tempfile.mkdtemp(prefix="draw-reports-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        report = os.path.join(folder, "reports")
+        app = e2e.App(self.server, reported(argv, report, one_by_one), e2e.TITLE)
         app.start()
         try:
             app.focus()
             picture = app.wait_stable()
-            pictures = {"start": (picture, last_report(app), self.server.scale)}
+            pictures = {"start": (picture, last_report(report), self.server.scale)}
             for state, action, scale in self.steps():
                 picture = action(app, picture)
-                pictures[state] = (picture, last_report(app), scale)
+                pictures[state] = (picture, last_report(report), scale)
         finally:
             # One editor at a time: windows are found by their title.
             e2e.quit_with_q(app)
             app.close()
         out, err = app.output()
         self.assertEqual(out, "", "%s printed something" % argv)
-        self.assertEqual(set(err.splitlines()) - {COMPOSED, ONE_BY_ONE}, set(),
-                         "%s wrote more than its reports" % argv)
+        self.assertEqual(err, "", "%s wrote on stderr" % argv)
+        self.assertEqual(set(reports(report)) - {COMPOSED, ONE_BY_ONE}, set(),
+                         "%s reported more than its draws" % argv)
         return pictures
 
     def assert_same_pictures(self):
         """The composing editor and the one-by-one one show the same pictures,
         and the first composed where it could."""
-        composed = self.pictures([e2e.EDITOR])
-        one_by_one = self.pictures([ONE_BY_ONE_EDITOR])
+        composed = self.pictures(e2e.editor_command())
+        one_by_one = self.pictures(e2e.editor_command(), one_by_one=True)
         for state, (expected, reference_report, scale) in one_by_one.items():
             with self.subTest(state=state):
                 found, report, _ = composed[state]
@@ -234,7 +261,10 @@ class ComposedMarksTest(e2e.EditorTestCase):
         changed = np.argwhere(np.abs(found_ink - expected_ink) > CHANNEL_TOLERANCE / 255 + 1e-9)
         self.assertEqual(len(changed), 0, "%s ink changed at (x, y): %s" % (name, changed[:10, ::-1]))
         total, expected_total = found_ink.sum(), expected_ink.sum()
-        self.assertLessEqual(abs(total - expected_total), INK_TOLERANCE * expected_total,
+        # Beside the share, the rounding of a few pixels: where the circles
+        # hide nearly all of the curve, a pixel or two is what black is left.
+        allowed = INK_TOLERANCE * expected_total + ROUNDED_PIXELS * CHANNEL_TOLERANCE / 255
+        self.assertLessEqual(abs(total - expected_total), allowed,
                              "%s ink in all: %.1f pixels, drawn one by one %.1f"
                              % (name, total, expected_total))
 
@@ -281,6 +311,7 @@ class RescaledComposedMarksTest(ComposedMarksTest):
 
     @classmethod
     def setUpClass(cls):
+        skip_unless_composing()
         e2e.skip_unless_toolkit_scales()
         super().setUpClass()
 
@@ -373,6 +404,13 @@ class KerningComposedMarksTest(ComposedMarksTest):
     DRAG_TO_EDGES = False
 
     @classmethod
+    def setUpClass(cls):
+        if ep.DRAWING not in ("xlib", "cairo"):
+            raise unittest.SkipTest("the kerning font reaches the toolkit through fontconfig, "
+                                    "which %s does not read" % ep.DRAWING)
+        super().setUpClass()
+
+    @classmethod
     def make_server(cls, width, height, scale=1):
         server_class = type("KerningServer", (KerningServerMixin, e2e.Server), {})
         return server_class(width, height, scale=scale)
@@ -383,12 +421,10 @@ class KerningComposedMarksTest(ComposedMarksTest):
 
 
 def main():
-    global ONE_BY_ONE_EDITOR
-    if len(sys.argv) < 3:
+    if len(sys.argv) < 2:
         sys.exit(__doc__)
     e2e.EDITOR = os.path.abspath(sys.argv[1])
-    ONE_BY_ONE_EDITOR = os.path.abspath(sys.argv[2])
-    e2e.run_test_cases([sys.argv[0]] + sys.argv[3:])
+    e2e.run_test_cases([sys.argv[0]] + sys.argv[2:])
 
 
 if __name__ == "__main__":

@@ -144,21 +144,24 @@ CubicBspline Square(float left, float top, float side) {
       {{left, top}, {left + side, top}, {left + side, top + side}, {left, top + side}}, true);
 }
 
-#if defined(BSPLINE_DRAWS_THROUGH_CAIRO)
-TEST(SplineWidget, MarksAreComposedOnceTheWidgetCanHoldThePrototypes) {
-  // Too small to draw the prototype digits in, the widget draws its marks
-  // one by one; that passes, and once it has grown it composes them.
+TEST(SplineWidget, MarksAreComposedWhateverTheWidgetsSize) {
+  if (kDrawing != Drawing::cairo) GTEST_SKIP() << "checked where FLTK draws through Cairo";
+  // The prototypes are drawn into images of their own: a widget too small
+  // to hold them composes as well, and so does it once it has grown; and
+  // the one-by-one drawing, once asked for, composes nothing.
   CubicBspline square = Square(2, 2, 12);
   Widget_Window window(&square);
   window.widget->resize(0, 0, 20, 20);
   Picture picture;
   ASSERT_TRUE(window.Draw(&picture));
-  EXPECT_FALSE(window.widget->Marks_Composed()) << "at 20 x 20 pixels";
+  EXPECT_TRUE(window.widget->Marks_Composed()) << "at 20 x 20 pixels";
   window.widget->resize(0, 0, kWidth, kHeight);
   ASSERT_TRUE(window.Draw(&picture));
   EXPECT_TRUE(window.widget->Marks_Composed()) << "at full size";
+  window.widget->Draw_One_By_One(true);
+  ASSERT_TRUE(window.Draw(&picture));
+  EXPECT_FALSE(window.widget->Marks_Composed()) << "one by one";
 }
-#endif
 
 TEST(SplineWidget, DrawsLongOpenSplines) {
   // From 2^15 on, i - 0.001 rounds to i in float. 16388 points refine to

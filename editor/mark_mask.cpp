@@ -1,0 +1,235 @@
+#include "mark_mask.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const int kCircle = 10;  // the circle's index among the stamps; the digits are 0 to 9
+
+// Paint_Over() of every pair, looked up rather than computed for each pixel.
+struct OverTable {
+  unsigned char of[256][256];
+};
+
+const OverTable& Over_Table() {
+  static const OverTable table = [] {
+    OverTable made;
+    for (unsigned a = 0; a < 256; a++)
+      for (unsigned b = 0; b < 256; b++) made.of[a][b] = Paint_Over(a, b);
+    return made;
+  }();
+  return table;
+}
+
+// `cover` painted `times` over `alpha`; once a paint changes nothing, no
+// later one does.
+inline unsigned char Over_Times(const OverTable& over, unsigned char cover, unsigned char alpha,
+                                int times) {
+  for (int k = 0; k < times; k++) {
+    const unsigned char next = over.of[cover][alpha];
+    if (next == alpha) break;
+    alpha = next;
+  }
+  return alpha;
+}
+
+}  // namespace
+
+unsigned char Paint_Over(unsigned a, unsigned b) {
+  const unsigned t = b * (255u - a) + 128u;
+  return static_cast<unsigned char>(a + ((t + (t >> 8)) >> 8));
+}
+
+bool MarkMask::Use(const MarkStamps& given, MarkRules rules) {
+  stamps = given;
+  usable = false;
+  for (int d = 0; d < 10; d++) {
+    if (stamps.width[d] != std::floor(stamps.width[d])) return false;
+    advance[d] = static_cast<int>(stamps.width[d]);
+  }
+  if (Digits_Kern()) return false;
+  const bool digits_apart = Digits_Stand_Apart();
+  if (rules.glyphs_add_up && !digits_apart) return false;
+  // Runs change the order of paints (docs/drawing.md): a circle that covers
+  // wholly or not at all gives the same mask in any order, and where each
+  // paint rounds anyway the order changes a pixel by that rounding at most.
+  const std::vector<unsigned char>& ring = stamps.circle.cover;
+  circle_runs = !rules.exact ||
+                std::all_of(ring.begin(), ring.end(), [](unsigned char c) { return c % 255 == 0; });
+  number_runs = digits_apart && circle_runs;
+  spots_width = -1;
+  usable = true;
+  return true;
+}
+
+// Whether some pair of digits is set closer or wider than their advances
+// add up to: then a number's digits do not stand at the sum of the advances
+// before them.
+bool MarkMask::Digits_Kern() const {
+  for (int a = 0; a < 10; a++) {
+    for (int b = 0; b < 10; b++) {
+      if (stamps.pair_width[a][b] != stamps.width[a] + stamps.width[b]) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the covers of every two digits set side by side share no device
+// pixel, so that adding them up and painting one over the other agree.
+bool MarkMask::Digits_Stand_Apart() const {
+  for (int a = 0; a < 10; a++) {
+    const MarkStamp& first = stamps.digits[a];
+    for (const MarkStamp& second : stamps.digits) {
+      if (advance[a] * stamps.scale + second.left < first.left + first.width) return false;
+    }
+  }
+  return true;
+}
+
+void MarkMask::Start(int width, int height) {
+  const int scale = usable ? stamps.scale : 1;
+  mask_width = std::max(width, 0) * scale;
+  mask_height = std::max(height, 0) * scale;
+  mask.assign(static_cast<std::size_t>(mask_width) * mask_height, 0);
+  covered = Box();
+  circle_run.repeats = 0;
+  number_run.repeats = 0;
+  if (spots_width != mask_width) Make_Spots();
+}
+
+// The covered pixels of each stamp, as offsets in a mask of this width.
+void MarkMask::Make_Spots() {
+  for (int which = 0; which <= kCircle; which++) {
+    const MarkStamp& stamp = which == kCircle ? stamps.circle : stamps.digits[which];
+    Spots& made = spots[which];
+    made.offset.clear();
+    made.cover.clear();
+    for (int y = 0; y < stamp.height; y++) {
+      for (int x = 0; x < stamp.width; x++) {
+        const unsigned char cover = stamp.cover[static_cast<std::size_t>(y) * stamp.width + x];
+        if (!cover) continue;
+        made.offset.push_back(static_cast<std::ptrdiff_t>(y) * mask_width + x);
+        made.cover.push_back(cover);
+      }
+    }
+  }
+  spots_width = mask_width;
+}
+
+// The circles of consecutive points at one pixel are added as a run, k times
+// in a row once it ends, where Use() allows it (docs/drawing.md, Runs).
+void MarkMask::Add_Circle(int px, int py) {
+  if (!circle_runs) {
+    Add_Stamp(kCircle, px, py, 1);
+    return;
+  }
+  if (circle_run.repeats > 0 && px == circle_run.x && py == circle_run.y) {
+    circle_run.repeats++;
+    return;
+  }
+  Flush_Circles();
+  circle_run.x = px;
+  circle_run.y = py;
+  circle_run.repeats = 1;
+}
+
+void MarkMask::Flush_Circles() {
+  if (circle_run.repeats > 0) Add_Stamp(kCircle, circle_run.x, circle_run.y, circle_run.repeats);
+  circle_run.repeats = 0;
+}
+
+// The numbers of consecutive points at one pixel that share all but their
+// last digit are added as a run, where Use() allows it: each last digit at
+// once, the leading digits k times in a row once the run ends.
+void MarkMask::Add_Number(int index, int x, int y) {
+  const unsigned value = static_cast<unsigned>(std::max(index, 0));
+  const unsigned leading = value / 10;
+  const bool runs = number_runs && value >= 10;
+  const Run& run = number_run;
+  if (!runs || run.repeats == 0 || leading != run.leading || x != run.x || y != run.y) {
+    Flush_Numbers();
+    if (!runs) {
+      Add_Digits(value, 1, x, y);
+      return;
+    }
+    number_run.leading = leading;
+    number_run.x = x;
+    number_run.y = y;
+  }
+  number_run.repeats++;
+  Add_Digits(value % 10, 1, x + Width_Of(leading), y);
+}
+
+void MarkMask::Flush_Numbers() {
+  if (number_run.repeats > 0)
+    Add_Digits(number_run.leading, number_run.repeats, number_run.x, number_run.y);
+  number_run.repeats = 0;
+}
+
+void MarkMask::Finish() {
+  Flush_Circles();
+  Flush_Numbers();
+}
+
+// The digits of `value`, each added `times` over itself, the first with its
+// left end at x and all on the baseline y.
+void MarkMask::Add_Digits(unsigned value, int times, int x, int y) {
+  int reversed[12];  // the digits, last first; an unsigned int has at most 10
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<int>(value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int k = count - 1; k >= 0; k--) {
+    Add_Stamp(reversed[k], x, y, times);
+    x += advance[reversed[k]];
+  }
+}
+
+// Widget pixels from the start of the number `value` to its end.
+int MarkMask::Width_Of(unsigned value) const {
+  int width = 0;
+  do {
+    width += advance[value % 10];
+    value /= 10;
+  } while (value != 0);
+  return width;
+}
+
+// Adds stamp `which` `times` over the mask, anchored at widget pixel (px, py).
+void MarkMask::Add_Stamp(int which, int px, int py, int times) {
+  const MarkStamp& stamp = which == kCircle ? stamps.circle : stamps.digits[which];
+  const int left = px * stamps.scale + stamp.left;
+  const int top = py * stamps.scale + stamp.top;
+  const int x0 = std::max(left, 0);
+  const int y0 = std::max(top, 0);
+  const int x1 = std::min(left + stamp.width, mask_width);
+  const int y1 = std::min(top + stamp.height, mask_height);
+  if (x0 >= x1 || y0 >= y1) return;
+  const OverTable& over = Over_Table();
+  if (x0 == left && y0 == top && x1 == left + stamp.width && y1 == top + stamp.height) {
+    // Whole: only the covered pixels, through their offsets in the mask.
+    const Spots& whole = spots[which];
+    unsigned char* origin = mask.data() + static_cast<std::ptrdiff_t>(top) * mask_width + left;
+    for (std::size_t i = 0; i < whole.offset.size(); i++) {
+      unsigned char& pixel = origin[whole.offset[i]];
+      pixel = Over_Times(over, whole.cover[i], pixel, times);
+    }
+  } else {
+    for (int y = y0; y < y1; y++) {
+      unsigned char* row = mask.data() + static_cast<std::ptrdiff_t>(y) * mask_width;
+      const unsigned char* from =
+          stamp.cover.data() + static_cast<std::size_t>(y - top) * stamp.width;
+      for (int x = x0; x < x1; x++) row[x] = Over_Times(over, from[x - left], row[x], times);
+    }
+  }
+  if (covered.left == covered.right) {
+    covered = Box{x0, y0, x1, y1};
+  } else {
+    covered.left = std::min(covered.left, x0);
+    covered.top = std::min(covered.top, y0);
+    covered.right = std::max(covered.right, x1);
+    covered.bottom = std::max(covered.bottom, y1);
+  }
+}

@@ -1,0 +1,155 @@
+// The arithmetic of composed marks, apart from any toolkit: the red circles
+// and numbers of the control points added up, from stamps, into one 8-bit
+// coverage mask over the widget, which the caller then paints in one go.
+//
+// A stamp is how much of each device pixel one prototype mark covers: the
+// circle, or one digit. Each mark is added over the covers before it, as
+// painting the marks one after the other in the same colour would add them
+// (docs/drawing.md says why the painted picture is then the same), and marks
+// of consecutive points at one pixel are added as runs. Use() refuses stamps
+// with which composing would give another picture than drawing one by one.
+#ifndef EDITOR_MARK_MASK_H
+#define EDITOR_MARK_MASK_H
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <vector>
+
+// Alpha `a` painted over alpha `b`, rounded as an 8-bit paint rounds (the X
+// server's and Cairo's: both divide by 255 with rounding).
+unsigned char Paint_Over(unsigned a, unsigned b);
+
+// How much of each device pixel a mark covers (0 to 255), in a box placed
+// relative to the device pixel of the mark's anchor.
+struct MarkStamp {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> cover;  // row after row
+
+  // Keeps the covered part of a width x height picture whose pixel (x, y)
+  // has the cover cover_at(x, y), placed relative to its pixel (ax, ay).
+  // False when nothing is covered.
+  template <class Cover_At>
+  bool Keep(int picture_width, int picture_height, int ax, int ay, Cover_At cover_at);
+};
+
+// The prototypes as the toolkit drew and measured them once.
+struct MarkStamps {
+  int scale = 1;                     // device pixels per widget pixel
+  MarkStamp circle;                  // anchored at the circle's centre
+  std::array<MarkStamp, 10> digits;  // each anchored at its left end on the baseline
+  std::array<double, 10> width{};    // each digit's advance, in widget pixels
+  // The width of each text of two digits (first, second), widget pixels:
+  // the sum of their advances unless the font kerns the pair.
+  std::array<std::array<double, 10>, 10> pair_width{};
+};
+
+// What the one-by-one drawing of the backend does that composing must match.
+struct MarkRules {
+  // The one-by-one pixels are exact, and the mask must match them to the
+  // bit; otherwise each paint rounds anyway and a mark painted in another
+  // order may differ by that rounding.
+  bool exact = true;
+  // The glyphs of one text are added up before it is painted (Xft), not
+  // painted one over the other.
+  bool glyphs_add_up = false;
+};
+
+class MarkMask {
+ public:
+  // Takes `stamps` for the frames to come. False, and nothing to compose
+  // with, when the marks drawn one by one would not be these stamps painted
+  // one over the other: a digit's advance is not a whole pixel, a pair of
+  // digits kerns, or digits touch side by side where glyphs add up.
+  bool Use(const MarkStamps& stamps, MarkRules rules);
+  // Starts a frame over a widget `width` x `height` widget pixels: a
+  // cleared mask of that many device pixels times the scale squared.
+  void Start(int width, int height);
+  // The circle around widget pixel (px, py).
+  void Add_Circle(int px, int py);
+  // The number `index` (0 or more) with its left end at widget pixel x and
+  // its baseline at y, as fl_draw(text, x, y) writes it.
+  void Add_Number(int index, int x, int y);
+  // Adds what runs are pending: the mask then holds every mark added.
+  void Finish();
+
+  // The mask, row after row, Width() bytes apart, in device pixels.
+  const unsigned char* Pixels() const { return mask.data(); }
+  int Width() const { return mask_width; }
+  int Height() const { return mask_height; }
+  // The box [left, right) x [top, bottom) of the mask outside which it is
+  // clear; empty (left == right) when nothing was added.
+  struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+  };
+  Box Covered() const { return covered; }
+
+ private:
+  // The covered pixels of a stamp, as offsets from its top-left corner in
+  // the mask, with their covers.
+  struct Spots {
+    std::vector<std::ptrdiff_t> offset;
+    std::vector<unsigned char> cover;
+  };
+  // Marks of consecutive points at one pixel not yet added: `repeats` marks
+  // at (x, y); for numbers, each starting with the digits of `leading`.
+  struct Run {
+    unsigned leading = 0;
+    int x = 0;
+    int y = 0;
+    int repeats = 0;
+  };
+
+  bool Digits_Kern() const;
+  bool Digits_Stand_Apart() const;
+  void Make_Spots();
+  void Add_Stamp(int which, int px, int py, int times);
+  void Add_Digits(unsigned value, int times, int x, int y);
+  int Width_Of(unsigned value) const;
+  void Flush_Circles();
+  void Flush_Numbers();
+
+  MarkStamps stamps;
+  bool usable = false;
+  bool circle_runs = false;  // circles of one pixel may be added as runs
+  bool number_runs = false;  // so may numbers' leading digits
+  int advance[10] = {};      // each digit's advance, in widget pixels
+  std::vector<unsigned char> mask;
+  int mask_width = 0;
+  int mask_height = 0;
+  Box covered;
+  Spots spots[11];  // of the ten digits, then the circle, for this mask's width
+  int spots_width = -1;
+  Run circle_run;
+  Run number_run;
+};
+
+template <class Cover_At>
+bool MarkStamp::Keep(int picture_width, int picture_height, int ax, int ay, Cover_At cover_at) {
+  int first_x = picture_width, first_y = picture_height, last_x = -1, last_y = -1;
+  for (int y = 0; y < picture_height; y++) {
+    for (int x = 0; x < picture_width; x++) {
+      if (cover_at(x, y) == 0) continue;
+      first_x = std::min(first_x, x);
+      last_x = std::max(last_x, x);
+      first_y = std::min(first_y, y);
+      last_y = std::max(last_y, y);
+    }
+  }
+  if (last_x < 0) return false;
+  left = first_x - ax;
+  top = first_y - ay;
+  width = last_x - first_x + 1;
+  height = last_y - first_y + 1;
+  cover.resize(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      cover[static_cast<std::size_t>(y) * width + x] =
+          static_cast<unsigned char>(cover_at(first_x + x, first_y + y));
+  return true;
+}
+
+#endif
