@@ -12,8 +12,8 @@
 
 namespace {
 
-// The curve is subdivided until every control point lies within this many
-// pixels of the line through its neighbours.
+// The curve is subdivided until the polyline drawn through it lies within
+// this many pixels of the true curve (RefineTolerance).
 const float kFlatness = 0.5f;
 // A press picks a point whose squared distance is strictly below this.
 const double kPickRadiusSquared = 100.0;
