@@ -12,7 +12,7 @@
 # through the toolchain's emulator (qemu-aarch64-static or qemu-i386-static
 # with the cross sysroot). Needs g++-aarch64-linux-gnu, g++-i686-linux-gnu
 # and qemu-user-static. Builds go to build-sh/cross-<arch>/; one alone is
-# also `cmake --workflow --preset cross-<arch>`.
+# `tests/stages/cross.sh aarch64` (or i686).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
