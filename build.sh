@@ -17,9 +17,7 @@ ROOT=$(pwd)
 BUILD="$ROOT/build-sh"
 JOBS=$(nproc 2>/dev/null || echo 2)
 
-# libxrender-dev: the editor composes its marks through XRender where FLTK
-# draws through Xlib (editor/xlib_mark_surface.cpp).
-RUN_PACKAGES=(cmake make g++ libfltk1.3-dev libxrender-dev)
+RUN_PACKAGES=(cmake make g++ libfltk1.3-dev)
 # What FLTK 1.4 needs to build from its sources for the tests: X11 with Xft,
 # and for its default build Wayland, Cairo, Pango and D-Bus as well.
 FLTK14_PACKAGES=(pkg-config libx11-dev libxext-dev libxft-dev libfontconfig-dev libxrender-dev
@@ -54,10 +52,10 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
 # source tarball, dpkg-shlibdeps and file for the Debian packages, rpmbuild
 # and pkg-config for the RPMs, MinGW-w64 and NSIS for the Windows installer
 # and zips, and fakeroot to make them as root's without root; for the arm64
-# Debian packages the aarch64 cross compiler and Debian's arm64 FLTK and
-# Xrender, beside the machine's own through multiarch.
+# Debian packages the aarch64 cross compiler and Debian's arm64 FLTK,
+# beside the machine's own through multiarch.
 PACKAGE_PACKAGES=("${RUN_PACKAGES[@]}" git dpkg-dev file rpm pkg-config g++-mingw-w64-x86-64-posix nsis fakeroot
-  g++-aarch64-linux-gnu libfltk1.3-dev:arm64 libxrender-dev:arm64)
+  g++-aarch64-linux-gnu libfltk1.3-dev:arm64)
 TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}"
   # The package stage (tests/stages/package.sh): Debian's and RPM's
   # checkers of packages, and diffoscope to say why two builds differ;
@@ -67,8 +65,7 @@ TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}"
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
 
 # What each mode needs, for systems without apt-get (README, Requirements).
-RUN_NEEDS="a C++17 compiler, CMake 3.21 or later (3.25 for the tests), make, FLTK 1.3 or 1.4 with its headers,
-  libXrender's headers where FLTK draws through Xlib"
+RUN_NEEDS="a C++17 compiler, CMake 3.21 or later (3.25 for the tests), make, FLTK 1.3 or 1.4 with its headers"
 TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdotool, xprop,
   ImageMagick, fontconfig, Python 3 with numpy and PIL; valgrind; clang with libFuzzer;
   pkg-config, desktop-file-validate, groff, appstreamcli; the DejaVu fonts; aarch64 and i686 cross
@@ -80,7 +77,7 @@ TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdot
 TEST_NEEDS="$TEST_NEEDS; for the lint stage, clang-format 14, clang-tidy, shellcheck and pyflakes"
 PACKAGE_NEEDS="$RUN_NEEDS; git; for the Debian packages dpkg-shlibdeps and file, for the RPMs
   rpmbuild and pkg-config, for the Windows files MinGW-w64 (x86-64, POSIX threads) and makensis; fakeroot;
-  for the arm64 Debian packages the aarch64 cross compiler with Debian's arm64 FLTK 1.3 and Xrender headers"
+  for the arm64 Debian packages the aarch64 cross compiler with Debian's arm64 FLTK 1.3"
 TEST_NEEDS="$TEST_NEEDS; for the package stage, $PACKAGE_NEEDS, lintian, rpmlint and diffoscope,
   debootstrap and binfmt-support"
 TEST_NEEDS="$TEST_NEEDS; fontTools for Python (a kerning font for a gui test)"

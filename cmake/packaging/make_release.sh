@@ -20,7 +20,7 @@
 # whatever folder the clone is in. Uncommitted changes are not in a release.
 #
 # The arm64 packages need the aarch64 cross compiler and Debian's arm64 FLTK
-# and Xrender development packages (`./build.sh package` installs them).
+# development package (`./build.sh package` installs them).
 # The Windows files need the MinGW-w64 cross compiler, makensis and FLTK 1.4
 # built for Windows from BSPLINE_FLTK14_ARCHIVE (tests/stages/build_fltk.sh,
 # cached); the RPMs need rpmbuild, and pkg-config, without which rpmbuild
@@ -115,9 +115,9 @@ fi
 
 # The arm64 Debian packages, cross-built against Debian's arm64 packages
 # installed through multiarch (cmake/toolchains/aarch64_multiarch.cmake).
-arm64_needs="g++-aarch64-linux-gnu libfltk1.3-dev:arm64 libxrender-dev:arm64"
+arm64_needs="g++-aarch64-linux-gnu libfltk1.3-dev:arm64"
 absent=$(missing dpkg-shlibdeps file aarch64-linux-gnu-g++)
-for dev in libfltk1.3-dev:arm64 libxrender-dev:arm64; do
+for dev in libfltk1.3-dev:arm64; do
   [ "$(dpkg-query -W -f='${Status}' "$dev" 2>/dev/null)" = "install ok installed" ] || absent+="$dev "
 done
 if [ -z "$absent" ]; then

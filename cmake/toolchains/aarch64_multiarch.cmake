@@ -1,7 +1,7 @@
 # Cross build for 64-bit Arm Debian with Debian's g++-aarch64-linux-gnu,
 # against Debian's own arm64 packages installed beside the machine's through
-# multiarch (dpkg --add-architecture arm64; apt-get install libfltk1.3-dev:arm64
-# libxrender-dev:arm64): headers in /usr/include, libraries in
+# multiarch (dpkg --add-architecture arm64; apt-get install
+# libfltk1.3-dev:arm64): headers in /usr/include, libraries in
 # /usr/lib/aarch64-linux-gnu. The release's arm64 Debian packages are built
 # with it (cmake/packaging/make_release.sh). Unlike aarch64.cmake, which
 # builds the library alone against the cross compiler's own folder, this
