@@ -117,9 +117,8 @@ fi
 # installed through multiarch (cmake/toolchains/aarch64_multiarch.cmake).
 arm64_needs="g++-aarch64-linux-gnu libfltk1.3-dev:arm64"
 absent=$(missing dpkg-shlibdeps file aarch64-linux-gnu-g++)
-for dev in libfltk1.3-dev:arm64; do
-  [ "$(dpkg-query -W -f='${Status}' "$dev" 2>/dev/null)" = "install ok installed" ] || absent+="$dev "
-done
+[ "$(dpkg-query -W -f='${Status}' libfltk1.3-dev:arm64 2>/dev/null)" = "install ok installed" ] ||
+  absent+="libfltk1.3-dev:arm64 "
 if [ -z "$absent" ]; then
   package deb-arm64 -DBSPLINE_PACKAGE=DEB --toolchain "$SOURCE/cmake/toolchains/aarch64_multiarch.cmake"
 else
