@@ -59,7 +59,7 @@ constexpr DrawingTraits kTraitsOf[] = {
     // cairo: FLTK 1.4's default Linux build
     {true, true, 0, false, true, true, false, true, false, false, true},
     // gdiplus: FLTK 1.4's default on Windows
-    {true, false, 17, false, false, false, false, true, false, false, true},
+    {true, false, 17, false, false, false, false, true, false, true, true},
     // gdi: FLTK 1.3 on Windows
     {false, false, 0, true, false, false, false, false, false, false, false},
     // quartz: macOS
