@@ -51,7 +51,7 @@ from harness.base import FONTS_CONF, PINNED_FONT, HarnessError
 # antialiased: measured with DejaVu Sans under Xvfb through Cairo, 337 pixels
 # differ by 1 after 6 presses, 2 after 10, none at start, 216 after 6 presses
 # at scale 2 (none at 1.5, drawn one by one), and none by more than 1. Through
-# Xlib the pictures are the same to the bit. A mark misplaced by one pixel, a
+# Xlib, and through GDI+ under wine, the pictures are the same to the bit. A mark misplaced by one pixel, a
 # digit of the wrong shape or a lost circle differs by tens to hundreds.
 CHANNEL_TOLERANCE = 0 if ep.DRAWING == "xlib" else 2
 # The largest share by which the red or the black ink of a whole picture may
