@@ -1,6 +1,7 @@
 #include "composed_marks.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Bitmap.H>
 #include <FL/Fl_Device.H>
 #include <FL/Fl_Image.H>
 #include <FL/Fl_Image_Surface.H>
@@ -78,17 +79,17 @@ bool Capture(int box, int ax, int ay, int scale, const Prototype& prototype, Mar
 // when that is a whole number; 0 when the marks cannot be composed here: on
 // a backend that does not compose (DrawingTraits), into an image or for a
 // printer, at a scale such as 1.5 (stamps would move by parts of a pixel),
-// without alpha blending, or scaled where the drawing is aliased (FLTK 1.4
-// then rounds the ends of each call on their own, which stamps moved by
-// whole pixels need not match).
+// without alpha blending, or scaled where that is not checked (through Xlib
+// FLTK 1.4 then rounds the ends of each call on their own, which stamps
+// moved by whole pixels need not match).
 int Device_Scale() {
   if (!kTraits.compose_marks) return 0;
   if (Fl_Surface_Device::surface() != Fl_Display_Device::display_device()) return 0;
   if (!fl_can_do_alpha_blending()) return 0;
 #if FL_API_VERSION >= 10400
   const float scale = fl_graphics_driver->scale();
-  if (scale != std::floor(scale) || (kTraits.exact && scale != 1.0f)) return 0;
-  if (kTraits.exact) return 1;
+  if (scale != std::floor(scale) || (!kTraits.compose_scaled && scale != 1.0f)) return 0;
+  if (!kTraits.compose_scaled) return 1;
   // A Wayland compositor may also ask for buffers of a whole number of
   // pixels per unit, beyond FLTK's scale: an image at the screen's
   // resolution measures both.
@@ -125,6 +126,7 @@ bool ComposedMarks::Begin(int x, int y, int w, int h, int marker_size, int line_
   }
   if (stamps != Stamps::kReady) return false;
   mask.Start(w, h);
+  edge_circles.clear();
   widget_x = x;
   widget_y = y;
   return true;
@@ -146,10 +148,13 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps() {
     fl_line_style(FL_SOLID, line_width);
     fl_arc(cx - half, cy - half, marker_size, marker_size, 0.0, 360.0);
   };
-  // Generous boxes: a circle with a pixel of margin; a digit may reach a
-  // font size left of its start, two above its baseline and one below.
-  const int circle_box = marker_size + 2;
-  if (!Capture(circle_box, 1 + half, 1 + half, key.scale, draw_circle, &made.circle)) {
+  // Generous boxes: a circle with a pixel of margin, beyond the edge margin
+  // where the backend draws circles otherwise; a digit may reach a font
+  // size left of its start, two above its baseline and one below.
+  const int margin = (kTraits.edge_margin + key.scale - 1) / key.scale;
+  const int circle_box = margin + marker_size + 2;
+  const int centre = margin + 1 + half;
+  if (!Capture(circle_box, centre, centre, key.scale, draw_circle, &made.circle)) {
     return Stamps::kMissing;
   }
   const Fl_Font font = fl_font();
@@ -180,7 +185,10 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps() {
 void ComposedMarks::Finish() {
   mask.Finish();
   MarkMask::Box box = mask.Covered();
-  if (box.left >= box.right) return;
+  if (box.left >= box.right) {
+    Draw_Edge_Circles();
+    return;
+  }
   const int s = key.scale;
   box.left -= box.left % s;
   box.top -= box.top % s;
@@ -201,9 +209,68 @@ void ComposedMarks::Finish() {
       to[3] = from[x];
     }
   }
-  Fl_RGB_Image image(painted.data(), width, height, 4);
+  const int at_x = widget_x + box.left / s;
+  const int at_y = widget_y + box.top / s;
+  const bool partly_covered =
+      kTraits.alpha_full_cover || Paint_Full_Cover(width, height, at_x, at_y);
+  if (partly_covered) {
+    Fl_RGB_Image image(painted.data(), width, height, 4);
 #if FL_API_VERSION >= 10400
-  image.scale(width / s, height / s, 0, 0);  // drawn at the screen's resolution
+    image.scale(width / s, height / s, 0, 0);  // drawn at the screen's resolution
 #endif
-  image.draw(widget_x + box.left / s, widget_y + box.top / s);
+    image.draw(at_x, at_y);
+  }
+  Draw_Edge_Circles();
+}
+
+// Where an image's full alpha does not give the colour itself (FLTK's GDI
+// driver premultiplies by (c * a) >> 8, 254 for 255), the wholly covered
+// pixels of `painted` are drawn as a bitmap in the current colour instead,
+// and left out of it. True when some pixel is covered in part.
+bool ComposedMarks::Paint_Full_Cover(int width, int height, int at_x, int at_y) {
+  const int row_bytes = (width + 7) / 8;
+  full_cover.assign(static_cast<size_t>(row_bytes) * height, 0);
+  bool partly = false;
+  bool wholly = false;
+  unsigned char* pixel = painted.data();
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++, pixel += 4) {
+      if (pixel[3] == 255) {
+        full_cover[static_cast<size_t>(y) * row_bytes + x / 8] |= 1 << (x % 8);
+        pixel[3] = 0;
+        wholly = true;
+      } else if (pixel[3] != 0) {
+        partly = true;
+      }
+    }
+  }
+  if (wholly) {
+    Fl_Bitmap bitmap(full_cover.data(), width, height);
+#if FL_API_VERSION >= 10400
+    bitmap.scale(width / key.scale, height / key.scale, 0, 0);
+#endif
+    bitmap.draw(at_x, at_y);
+  }
+  return partly;
+}
+
+void ComposedMarks::Add_Circle(int px, int py) {
+  if (std::min(px, py) * key.scale < kTraits.edge_margin) {
+    edge_circles.push_back(px);
+    edge_circles.push_back(py);
+    return;
+  }
+  mask.Add_Circle(px - widget_x, py - widget_y);
+}
+
+// The circles near the window's edges, one by one after the others. Where
+// circles are aliased that is the same picture (a circle sets its pixels to
+// the colour whatever was under them); where they are antialiased, the
+// same to within each paint's rounding.
+void ComposedMarks::Draw_Edge_Circles() {
+  const int half = key.marker_size / 2;
+  for (size_t i = 0; i + 1 < edge_circles.size(); i += 2)
+    fl_arc(edge_circles[i] - half, edge_circles[i + 1] - half, key.marker_size, key.marker_size,
+           0.0, 360.0);
+  edge_circles.clear();
 }

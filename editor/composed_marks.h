@@ -1,6 +1,7 @@
 // The red circles and index numbers of the control points, composed: one
 // paint for all of them instead of one toolkit call per circle and per
-// number (docs/drawing.md).
+// number (docs/drawing.md). Where the backend's text does not compose (GDI+),
+// the caller draws the numbers itself and adds only the circles.
 //
 // The circle and the ten digits are drawn once by the toolkit itself
 // (fl_arc, fl_draw), black on white into an image at the screen's
@@ -34,8 +35,10 @@ class ComposedMarks {
   // A font whose digits kern, or a scale that is not whole, refuses until
   // they change; a capture that fails is tried again on the next frame.
   bool Begin(int x, int y, int w, int h, int marker_size, int line_width);
-  // The circle around the window pixel (px, py).
-  void Add_Circle(int px, int py) { mask.Add_Circle(px - widget_x, py - widget_y); }
+  // The circle around the window pixel (px, py). Within the backend's edge
+  // margin of the window's top or left edge (DrawingTraits), it is drawn by
+  // the toolkit in Finish(), after the others.
+  void Add_Circle(int px, int py);
   // The number `index` written with its left end at x and its baseline at y,
   // as fl_draw(text, x, y) writes it.
   void Add_Number(int index, int x, int y) { mask.Add_Number(index, x - widget_x, y - widget_y); }
@@ -56,13 +59,17 @@ class ComposedMarks {
   enum class Stamps { kMissing, kReady, kRefused };
 
   Stamps Prepare_Stamps();
+  bool Paint_Full_Cover(int width, int height, int at_x, int at_y);
+  void Draw_Edge_Circles();
 
   MarkMask mask;
   Key key;  // what `mask` holds the stamps for
   Stamps stamps = Stamps::kMissing;
   int widget_x = 0;  // the widget's position in its window
   int widget_y = 0;
-  std::vector<unsigned char> painted;  // the covered box in the current colour, RGBA
+  std::vector<unsigned char> painted;     // the covered box in the current colour, RGBA
+  std::vector<unsigned char> full_cover;  // its wholly covered pixels, a bit each
+  std::vector<int> edge_circles;          // x, y of each circle within the edge margin
 };
 
 #endif

@@ -4,9 +4,12 @@
 //
 // Where the backend sends lines as segment lists (DrawingTraits, Xlib) they
 // go to the X server together (xlib_segments.cpp), which draws each line
-// exactly as its own request would; elsewhere each is drawn with fl_line as
-// it comes, except that a backend that draws nothing for a line of no length
-// (Cairo, GDI+) is spared those. One by one, every line is its own fl_line.
+// exactly as its own request would. Where lines go as one path (GDI+), each
+// run of lines that join end to start is one fl_begin_line ... fl_end_line
+// path: under wine the same pixels as separate lines (docs/drawing.md).
+// Elsewhere each is drawn with fl_line as it comes. A
+// backend that draws nothing for a line of no length (Cairo, GDI+) is
+// spared those. One by one, every line is its own fl_line.
 #ifndef EDITOR_LINE_BATCH_H
 #define EDITOR_LINE_BATCH_H
 

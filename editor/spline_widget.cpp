@@ -142,6 +142,11 @@ void SplineWidget::Draw_Controls(int count) {
   fl_font(kNumberFont, kNumberSize);
   const bool composed =
       !lines.one_by_one && marks.Begin(x(), y(), w(), h(), kMarkerSize, kPolygonWidth);
+  // Where the backend's text does not compose (GDI+), the numbers are drawn
+  // one by one and the composed circles painted after them: an aliased
+  // circle's pixels are its colour whatever lay under them, so that is the
+  // same picture (docs/drawing.md).
+  const bool numbers_composed = composed && kTraits.compose_numbers;
   marks_composed = composed;
   const int half = kMarkerSize / 2;
   int previous_x = 0;
@@ -153,10 +158,13 @@ void SplineWidget::Draw_Controls(int count) {
     int py = Pixel(y(), p[1]);
     if (composed) {
       marks.Add_Circle(px, py);
-      if (show_numbers) marks.Add_Number(i, px - half, py - half);
     } else {
       fl_arc(px - half, py - half, kMarkerSize, kMarkerSize, 0.0, 360.0);
-      if (show_numbers) Draw_Number(i, px - half, py - half);
+    }
+    if (show_numbers && numbers_composed) {
+      marks.Add_Number(i, px - half, py - half);
+    } else if (show_numbers) {
+      Draw_Number(i, px - half, py - half);
     }
     // No edge closes the polygon, even on a closed spline.
     if (show_polygon && i > 0) lines.Add(previous_x, previous_y, px, py);

@@ -3,10 +3,10 @@
 
 usage: composed_marks_test.py PATH_TO_EDITOR [unittest arguments]
 
-Where the backend allows it (Cairo; Xlib at scale 1) the editor composes its
-red circles and numbers from one circle and ten digits drawn once
-(editor/composed_marks.h), and through Xlib sends its lines as segment
-lists. The reference is the same editor told to draw them one by one
+Where the backend allows it (Cairo; Xlib and GDI+ at scale 1) the editor
+composes its red circles and numbers from one circle and ten digits drawn
+once (editor/composed_marks.h); through Xlib it sends its lines as segment
+lists, and through GDI+ the polygon as one path. The reference is the same editor told to draw them one by one
 (BSPLINE_DRAW_ONE_BY_ONE in its environment): one fl_arc, one fl_draw and
 one fl_line per circle, number and line. Both run in the same
 display server, one after the other, through the same states; in each, every
@@ -51,7 +51,7 @@ from harness.base import FONTS_CONF, PINNED_FONT, HarnessError
 # antialiased: measured with DejaVu Sans under Xvfb through Cairo, 337 pixels
 # differ by 1 after 6 presses, 2 after 10, none at start, 216 after 6 presses
 # at scale 2 (none at 1.5, drawn one by one), and none by more than 1. Through
-# Xlib the pictures are the same to the bit. A mark misplaced by one pixel, a
+# Xlib, and through GDI+ under wine, the pictures are the same to the bit. A mark misplaced by one pixel, a
 # digit of the wrong shape or a lost circle differs by tens to hundreds.
 CHANNEL_TOLERANCE = 0 if ep.DRAWING == "xlib" else 2
 # The largest share by which the red or the black ink of a whole picture may
@@ -76,11 +76,13 @@ ONE_BY_ONE = "marks one by one"
 KERNED_PAIRS = {("one", "seven"): -300, ("seven", "one"): -300, ("two", "three"): -300}
 
 
-# The backends on which the editor composes its marks (editor/drawing_backend.h).
-COMPOSING = ("cairo", "xlib")
-# And those whose drawing differs from the one-by-one drawing otherwise: GDI+
-# leaves out the polygon's edges of no length.
-COMPARED = COMPOSING + ("gdiplus",)
+# The backends on which the editor composes its marks (editor/drawing_backend.h),
+# and those where it also does on a screen scaled by a whole number.
+COMPOSING = ("cairo", "xlib", "gdiplus")
+COMPOSING_SCALED = ("cairo",)
+# Those whose scaled pictures the scaled tests compare: GDI+'s are not (a
+# run under wine takes long, and the editor draws one by one there).
+COMPARED_SCALED = ("cairo", "xlib")
 
 
 def skip_unless_composing(backends=COMPOSING):
@@ -131,7 +133,7 @@ class ComposedMarksTest(e2e.EditorTestCase):
 
     @classmethod
     def setUpClass(cls):
-        skip_unless_composing(COMPARED)
+        skip_unless_composing()
         cls.server = cls.make_server(*cls.SCREEN)
         cls.server.start()
 
@@ -141,10 +143,9 @@ class ComposedMarksTest(e2e.EditorTestCase):
 
     def composes(self, scale):
         """Whether the editor can compose at `scale` screen pixels to one of
-        its own: at whole scales where everything is antialiased, at scale 1
-        through Xlib."""
-        return (ep.DRAWING in COMPOSING and float(scale).is_integer()
-                and (ep.ANTIALIASED or scale == 1))
+        its own: at whole scales through Cairo, at scale 1 elsewhere."""
+        return ep.DRAWING in COMPOSING and (
+            scale == 1 or (ep.DRAWING in COMPOSING_SCALED and float(scale).is_integer()))
 
     def steps(self):
         """(state, action, scale) after the start picture: action(app, picture)
@@ -280,7 +281,7 @@ class ScaledComposedMarksTest(ComposedMarksTest):
 
     @classmethod
     def setUpClass(cls):
-        skip_unless_composing()
+        skip_unless_composing(COMPARED_SCALED)
         e2e.skip_unless_toolkit_scales()
 
     @classmethod
@@ -311,7 +312,7 @@ class RescaledComposedMarksTest(ComposedMarksTest):
 
     @classmethod
     def setUpClass(cls):
-        skip_unless_composing()
+        skip_unless_composing(COMPARED_SCALED)
         e2e.skip_unless_toolkit_scales()
         super().setUpClass()
 
