@@ -170,31 +170,31 @@ TEST(DrawnCurve, FoldedPolygonsAUserCanDrag) {
   }
 }
 
+// `count` random splines of 4 to 15 points of `d` coordinates in
+// [-range, range], closed and open in turn.
+std::vector<Polygon> Random_Splines(unsigned seed, int count, int d, float range) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> coordinate(-range, range);
+  std::vector<Polygon> polygons;
+  for (int k = 0; k < count; k++) {
+    Points P(4 + random() % 12, Point(d));
+    for (Point& p : P) {
+      for (float& x : p) x = coordinate(random);
+    }
+    polygons.push_back({std::to_string(d) + " dimensions", P, k % 2 == 0});
+  }
+  return polygons;
+}
+
 // In one dimension every point lies on the one line there is, so flatness
 // alone never asks for a second step.
 TEST(DrawnCurve, OneDimensionalSplines) {
-  std::mt19937 random(4);
-  std::uniform_real_distribution<float> coordinate(-1000, 1000);
-  std::vector<Polygon> polygons;
-  for (int k = 0; k < 30; k++) {
-    Points P(4 + random() % 12);
-    for (Point& p : P) p = {coordinate(random)};
-    polygons.push_back({"one dimension", P, k % 2 == 0});
-  }
-  Expect_Drawn_Within(polygons, 0.5f);
+  Expect_Drawn_Within(Random_Splines(4, 30, 1, 1000), 0.5f);
 }
 
 // Three dimensions, where a polygon can fold without lying in a plane.
 TEST(DrawnCurve, ThreeDimensionalSplines) {
-  std::mt19937 random(5);
-  std::uniform_real_distribution<float> coordinate(-500, 500);
-  std::vector<Polygon> polygons;
-  for (int k = 0; k < 20; k++) {
-    Points P(4 + random() % 12);
-    for (Point& p : P) p = {coordinate(random), coordinate(random), coordinate(random)};
-    polygons.push_back({"three dimensions", P, k % 2 == 0});
-  }
-  Expect_Drawn_Within(polygons, 0.5f);
+  Expect_Drawn_Within(Random_Splines(5, 20, 3, 500), 0.5f);
 }
 
 }  // namespace
