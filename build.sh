@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # One entry point for setting up, building, running and testing the project.
 #   ./build.sh run    install what is missing, build, start the editor
+#   ./build.sh check  install what is missing, build and run the quick check:
+#                     the model's unit tests, the golden results and the X11
+#                     gui tests, against Debian's FLTK 1.3 (a few minutes)
 #   ./build.sh test   install what is missing, build and run every test
 #   ./build.sh bench  install what is missing, build and run the benchmarks
 #   ./build.sh package  install what is missing, make a release into
 #                     build-sh/release/ (cmake/packaging/make_release.sh)
 #
-# Packages are installed with apt-get where there is one (Debian, Ubuntu);
-# elsewhere, or with BSPLINE_NO_INSTALL=1, nothing is installed: the script
-# says what it needs and builds with what is there. It builds in build-sh/,
+# Packages are installed with apt-get where there is one (Debian, Ubuntu),
+# as root or through sudo; without apt-get, without root or sudo, or with
+# BSPLINE_NO_INSTALL=1, nothing is installed: the script says so and what to
+# do in one line, and builds with what is there. It builds in build-sh/,
 # apart from any build folder of your own. Each step prints one line; apt's
-# and the build's output go to build-sh/MODE.log, shown when a step fails.
+# and the build's output go to build-sh/MODE.log. A step that fails ends the
+# script with a non-zero status, and nothing after it runs: the end of the
+# step's output is shown, then a line naming the step and the log. The tests
+# of this script (tests/build_sh/) run a copy of it in a scratch tree, with
+# fakes of the commands it calls and of the scripts it starts.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -47,7 +55,9 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
   kwin-wayland kwin-style-breeze plasma-wayland-protocols dbus python3-dbus python3-gi
   # The composed-marks test makes a font whose digit pairs kern.
-  python3-fonttools)
+  python3-fonttools
+  # The tests of build.sh itself (tests/build_sh/).
+  bats)
 # What a release is made with (cmake/packaging/make_release.sh): git for the
 # source tarball, dpkg-shlibdeps and file for the Debian packages, rpmbuild
 # and pkg-config for the RPMs, MinGW-w64 and NSIS for the Windows installer
@@ -63,6 +73,12 @@ TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}"
   # installed into, run through qemu-user with binfmt-support.
   lintian rpmlint diffoscope-minimal debootstrap binfmt-support)
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}")
+# The quick check (`check`): GoogleTest; what the X11 gui tests call: Xvfb,
+# xdotool, setxkbmap, xprop and xwininfo, fc-match, Python with numpy, PIL
+# and fontTools, and the DejaVu font they pin; and bats, for build.sh's own
+# tests.
+CHECK_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev xvfb xdotool x11-xkb-utils x11-utils fontconfig
+  python3 python3-numpy python3-pil python3-fonttools fonts-dejavu-core bats)
 
 # What each mode needs, for systems without apt-get (README, Requirements).
 RUN_NEEDS="a C++17 compiler, CMake 3.21 or later (3.25 for the tests), make, FLTK 1.3 or 1.4 with its headers"
@@ -80,15 +96,58 @@ PACKAGE_NEEDS="$RUN_NEEDS; git; for the Debian packages dpkg-shlibdeps and file,
   for the arm64 Debian packages the aarch64 cross compiler with Debian's arm64 FLTK 1.3"
 TEST_NEEDS="$TEST_NEEDS; for the package stage, $PACKAGE_NEEDS, lintian, rpmlint and diffoscope,
   debootstrap and binfmt-support"
-TEST_NEEDS="$TEST_NEEDS; fontTools for Python (a kerning font for a gui test)"
+TEST_NEEDS="$TEST_NEEDS; fontTools for Python (a kerning font for a gui test); bats"
+CHECK_NEEDS="$RUN_NEEDS; GoogleTest; Xvfb, xdotool, setxkbmap, xprop, fontconfig, Python 3 with numpy,
+  PIL and fontTools; the DejaVu fonts; bats"
 
+MODE=${1:-}
 # What this run installs and builds writes its output here (one log a mode).
-LOG="$BUILD/${1:-}.log"
+LOG="$BUILD/$MODE.log"
 
-# log_end: the number of the line that a step's output starts on in LOG;
-# show_log_from LINE: the end of what a step wrote from there, for a failure.
+# one_line TEXT: TEXT with its line breaks and indentation as single spaces.
+one_line() { tr -s ' \n' '  ' <<<"$1" | sed 's/ $//'; }
+
+# log_end: the number of the line that a step's output starts on in LOG.
 log_end() { echo $(($(wc -l <"$LOG") + 1)); }
-show_log_from() { tail -n "+$1" "$LOG" | tail -n 40; }
+
+# step_failed STEP FROM [REASON]: the end of what the step wrote to LOG from
+# line FROM, a line naming the step, and the end of the script.
+step_failed() {
+  tail -n "+$2" "$LOG" | tail -n 40
+  echo "$1 failed${3:+: $3} (whole log: $LOG)"
+  exit 1
+}
+
+# quiet_step STEP COMMAND...: runs COMMAND with its output in LOG only.
+quiet_step() {
+  local step=$1 from status=0
+  shift
+  from=$(log_end)
+  "$@" >>"$LOG" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || step_failed "$step" "$from" "status $status"
+}
+
+# shown_step STEP COMMAND...: runs COMMAND with its output on the terminal
+# and in LOG; when it fails, its end is on the screen already.
+shown_step() {
+  local step=$1 status=0
+  shift
+  "$@" 2>&1 | tee -a "$LOG" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "$step failed: status $status (whole log: $LOG)"
+    exit 1
+  fi
+}
+
+# not_installed PACKAGE...: each package that dpkg does not have installed,
+# once, however often it is named.
+not_installed() {
+  local package
+  printf '%s\n' "$@" | awk '!seen[$0]++' | while IFS= read -r package; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      echo "$package"
+  done
+}
 
 # planned_install PACKAGE...: "N packages, M with what they need, SIZE",
 # what apt-get would install for these packages with their dependencies.
@@ -104,123 +163,133 @@ planned_install() {
   echo "$# packages, $(wc -w <<<"$names") with what they need, $((kib * 1024 / 1000000)) MB"
 }
 
-# Adds to dpkg's architectures those of the packages named NAME:ARCH (the
-# arm64 FLTK of the arm64 packages), so that apt-get installs them beside
-# the machine's own (multiarch).
-add_architectures() {
-  command -v dpkg >/dev/null && command -v apt-get >/dev/null || return 0
-  [ "${BSPLINE_NO_INSTALL:-0}" = 1 ] && return 0
-  local known arch sudo=""
+# installer: what installs packages: nothing as root, else sudo where it
+# lets this user (it may ask for the password); fails without either.
+installer() {
+  if [ "$(id -u)" -eq 0 ]; then
+    echo ""
+  elif command -v sudo >/dev/null && sudo -v 2>>"$LOG"; then
+    echo "sudo"
+  else
+    return 1
+  fi
+}
+
+# new_architectures PACKAGE...: the architectures of the packages named
+# NAME:ARCH (the arm64 FLTK of the arm64 packages) that dpkg does not know
+# yet, and so must be added for apt-get to install them beside the
+# machine's own (multiarch).
+new_architectures() {
+  local known
   known=$(dpkg --print-architecture; dpkg --print-foreign-architectures)
-  [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null && sudo="sudo"
-  for arch in $(printf '%s\n' "$@" | sed -n 's/^[^:]*:\([a-z0-9]*\)$/\1/p' | sort -u); do
-    grep -qx "$arch" <<<"$known" && continue
-    echo "Adding the architecture $arch to dpkg's (dpkg --add-architecture $arch)"
-    $sudo dpkg --add-architecture "$arch" || echo "could not add it; its packages are not installed"
-  done
+  printf '%s\n' "$@" | sed -n 's/^[^:]*:\([a-z0-9]*\)$/\1/p' | sort -u | grep -vxF "$known" || true
 }
 
 # install_missing WHAT NEEDS PACKAGE...: installs the Debian packages that
 # are not installed yet, saying in one line WHAT they are and how many
 # packages that makes with their dependencies; apt's output goes to LOG,
-# shown when the install fails. Where that is not possible, says what is needed
-# (NEEDS, for systems without apt-get) and goes on.
+# shown when the install fails, which ends the script. Where nothing can be
+# installed, says so and what to do in one line (NEEDS: what to install by
+# hand without apt-get) and goes on.
 install_missing() {
-  local what=$1 needs=$2
+  local what=$1 needs=$2 missing sudo arch from planned
   shift 2
-  if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
-    echo "build.sh installs packages only with apt-get; make sure these are installed:"
-    echo "  $needs"
+  if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+    echo "no apt-get here, so nothing is installed; building with what is there, which must include $(one_line "$needs")"
     return 0
   fi
-  local missing=()
-  for package in "$@"; do
-    [[ " ${missing[*]} " == *" $package "* ]] && continue  # a package on two lists
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-      missing+=("$package")
-  done
+  mapfile -t missing < <(not_installed "$@")
   if [ ${#missing[@]} -eq 0 ]; then
     echo "$what: installed already"
     return 0
   fi
   if [ "${BSPLINE_NO_INSTALL:-0}" = 1 ]; then
-    echo "BSPLINE_NO_INSTALL=1: not installing the missing packages ${missing[*]}"
+    echo "BSPLINE_NO_INSTALL=1, so nothing is installed; building with what is there, without ${missing[*]}"
     return 0
   fi
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null && sudo="sudo"
+  if ! sudo=$(installer); then
+    echo "not root, and no sudo that lets you, so nothing is installed; building with what is there (as root: apt-get update && apt-get install ${missing[*]})"
+    return 0
   fi
-  if [ "$(id -u)" -eq 0 ] || [ -n "$sudo" ]; then
-    # The line is finished once the package lists say how much that is.
-    printf 'installing %s: ' "$what"
-    local from planned
-    from=$(log_end)
-    if ! $sudo apt-get update >>"$LOG" 2>&1; then
-      echo "apt-get update failed"
-    elif ! planned=$(planned_install "${missing[@]}" 2>>"$LOG"); then
-      echo "apt-get cannot install ${missing[*]}"
-    else
-      echo "$planned (log: $LOG)"
-      $sudo env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y --no-install-recommends "${missing[@]}" >>"$LOG" 2>&1 && return 0
-    fi
-    show_log_from "$from"
-    echo "installing failed (whole log: $LOG)"
+  # The line is finished once the package lists say how much that is.
+  printf 'installing %s: ' "$what"
+  from=$(log_end)
+  for arch in $(new_architectures "${missing[@]}"); do
+    $sudo dpkg --add-architecture "$arch" >>"$LOG" 2>&1 ||
+      step_failed "installing $what" "$from" "dpkg --add-architecture $arch"
+  done
+  if ! $sudo apt-get update >>"$LOG" 2>&1; then
+    echo "apt-get update failed"
+    step_failed "installing $what" "$from" "apt-get update could not fetch the package lists; check the network and apt's sources, or build with what is there: BSPLINE_NO_INSTALL=1 ./build.sh $MODE"
   fi
-  echo "These packages are missing and could not be installed; ask your administrator for:"
-  echo "  apt-get update && apt-get install ${missing[*]}"
-  echo "Building with what is there."
+  if ! planned=$(planned_install "${missing[@]}" 2>>"$LOG"); then
+    echo "apt-get cannot install them"
+    step_failed "installing $what" "$from" "apt-get install ${missing[*]}"
+  fi
+  echo "$planned (log: $LOG)"
+  quiet_step "installing $what" $sudo env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# configure_and_build WHAT DIR [cmake options...]: one line, the output in
-# LOG, shown on failure.
+# configure_and_build WHAT DIR [cmake options...]: one line, each step's
+# output in LOG.
 configure_and_build() {
   local what=$1 dir=$2
   shift 2
   echo "building $what in ${dir#"$ROOT"/} (log: $LOG)"
-  local from
-  from=$(log_end)
-  if ! { cmake -S "$ROOT" -B "$dir" "$@" && cmake --build "$dir" -j "$JOBS"; } >>"$LOG" 2>&1; then
-    show_log_from "$from"
-    echo "building $what failed (whole log: $LOG)"
-    exit 1
-  fi
+  quiet_step "configuring $what" cmake -S "$ROOT" -B "$dir" "$@"
+  quiet_step "building $what" cmake --build "$dir" -j "$JOBS"
 }
 
-case "${1:-}" in
-  run | test | bench | package)
+# quick_check DIR: the tests of the build in DIR but those on Wayland, in
+# one line finished by CTest's summary.
+quick_check() {
+  local from
+  printf 'testing in %s (log: %s): ' "${1#"$ROOT"/}" "$LOG"
+  from=$(log_end)
+  if ! ctest --test-dir "$1" -LE wayland -j "$JOBS" --output-on-failure >>"$LOG" 2>&1; then
+    echo "failed"
+    step_failed "testing" "$from"
+  fi
+  tail -n "+$from" "$LOG" | grep -m1 'tests passed' || echo "done"
+}
+
+case "$MODE" in
+  run | check | test | bench | package)
     mkdir -p "$BUILD"
     : >"$LOG"
     ;;
 esac
-case "${1:-}" in
+case "$MODE" in
   run)
     install_missing "a compiler, CMake and FLTK 1.3" "$RUN_NEEDS" "${RUN_PACKAGES[@]}"
     configure_and_build "the editor" "$BUILD/editor" -DCMAKE_BUILD_TYPE=Release -DBSPLINE_TESTS=OFF -DBSPLINE_BENCH=OFF
     echo "starting build-sh/editor/editor/bspline-editor"
-    exec "$BUILD/editor/editor/bspline-editor"
+    shown_step "starting the editor" "$BUILD/editor/editor/bspline-editor"
+    ;;
+  check)
+    install_missing "what the quick check needs" "$CHECK_NEEDS" "${CHECK_PACKAGES[@]}"
+    configure_and_build "the model, the editor and their tests" "$BUILD/check" -DBSPLINE_BENCH=OFF
+    quick_check "$BUILD/check"
     ;;
   test)
-    add_architectures "${TEST_PACKAGES[@]}"
     install_missing "what the tests need" "$TEST_NEEDS" "${TEST_PACKAGES[@]}"
     echo "running every test (tests/run_all.sh; about 20 minutes on 2 cores)"
-    exec "$ROOT/tests/run_all.sh"
+    shown_step "running every test" "$ROOT/tests/run_all.sh"
     ;;
   bench)
-    add_architectures "${BENCH_PACKAGES[@]}"
     install_missing "what the benchmarks need" "$TEST_NEEDS" "${BENCH_PACKAGES[@]}"
     configure_and_build "the benchmarks" "$BUILD/bench" -DCMAKE_BUILD_TYPE=Release -DBSPLINE_TESTS=OFF
-    exec "$BUILD/bench/bench/bench_spline" "${@:2}"
+    echo "running build-sh/bench/bench/bench_spline"
+    shown_step "running the benchmarks" "$BUILD/bench/bench/bench_spline" "${@:2}"
     ;;
   package)
-    add_architectures "${PACKAGE_PACKAGES[@]}"
     install_missing "what a release is made with" "$PACKAGE_NEEDS" "${PACKAGE_PACKAGES[@]}"
     echo "making a release: cmake/packaging/make_release.sh"
-    exec "$ROOT/cmake/packaging/make_release.sh" "${@:2}"
+    shown_step "making a release" "$ROOT/cmake/packaging/make_release.sh" "${@:2}"
     ;;
   *)
-    echo "usage: $0 run|test|bench|package" >&2
+    echo "usage: $0 run|check|test|bench|package" >&2
     exit 2
     ;;
 esac
