@@ -7,7 +7,7 @@
 #include <random>
 
 #include <bspline/cubic_bspline.h>
-#include "reference_spline.h"
+#include "reference_polygon.h"
 #include "spline_test_support.h"
 
 namespace {
@@ -184,8 +184,9 @@ TEST(Evaluation, AgreesWithDeBoorInDoublePrecision) {
     const CubicBspline spline = Make_Spline(s.points, s.loop, s.points[0].size());
     for (float t : Parameters_For(s, random)) {
       const Point point = Evaluate(spline, t), slope = Derivative(spline, t);
-      const std::vector<double> expected_point = reference::De_Boor_Point(s.points, s.loop, t);
-      const std::vector<double> expected_slope = reference::De_Boor_Derivative(s.points, s.loop, t);
+      const ReferencePolygon reference(s.points, s.loop);
+      const std::vector<double> expected_point = reference.DeBoorPoint(t);
+      const std::vector<double> expected_slope = reference.DeBoorDerivative(t);
       for (size_t j = 0; j < point.size(); j++) {
         // Sums of up to 6000 in float: a few units in the last place of 6000.
         EXPECT_NEAR(point[j], expected_point[j], 5e-3) << "t " << t << " d " << point.size();
@@ -200,11 +201,9 @@ TEST(Evaluation, MatchesTheSinglePrecisionAlgorithmBitForBit) {
   for (const RandomSpline& s : Random_Splines(5, 80)) {
     const CubicBspline spline = Make_Spline(s.points, s.loop, s.points[0].size());
     for (float t : Parameters_For(s, random)) {
-      EXPECT_TRUE(Same_Bits(Evaluate(spline, t), reference::Literal_Point(s.points, s.loop, t)))
-          << "t " << t;
-      EXPECT_TRUE(
-          Same_Bits(Derivative(spline, t), reference::Literal_Derivative(s.points, s.loop, t)))
-          << "t " << t;
+      const ReferencePolygon reference(s.points, s.loop);
+      EXPECT_TRUE(Same_Bits(Evaluate(spline, t), reference.FloatPoint(t))) << "t " << t;
+      EXPECT_TRUE(Same_Bits(Derivative(spline, t), reference.FloatDerivative(t))) << "t " << t;
     }
   }
 }
@@ -269,7 +268,7 @@ TEST(Refine, IntoItselfEqualsIntoAnotherSpline) {
     EXPECT_EQ(other.D(), d);
     EXPECT_EQ(other.Loop(), s.loop);
     EXPECT_EQ(spline.Loop(), s.loop);
-    EXPECT_EQ(Points_Of(spline), reference::Literal_Refine(s.points, s.loop));
+    EXPECT_EQ(Points_Of(spline), ReferencePolygon(s.points, s.loop).Refined().Points());
   }
 }
 
@@ -350,7 +349,7 @@ TEST(WithinTolerance, MatchesTheSinglePrecisionAlgorithm) {
     const CubicBspline spline = Make_Spline(small, s.loop, small[0].size());
     for (int k = 0; k < 10; k++) {
       const float t = tol(random);
-      EXPECT_EQ(spline.Within_Tolerance(t), reference::Literal_Within_Tolerance(small, s.loop, t));
+      EXPECT_EQ(spline.Within_Tolerance(t), ReferencePolygon(small, s.loop).Flat(t));
     }
   }
 }
@@ -403,9 +402,8 @@ TEST(RefineTolerance, AlwaysSubdividesAtLeastOnce) {
 // Whether a refined polygon is where RefineTolerance stops: flat within tol,
 // and every second difference at most 8 tol long.
 bool Done_Refining(const CubicBspline& spline, float tol) {
-  const double limit = 64.0 * static_cast<double>(tol) * tol;
   return spline.Within_Tolerance(tol) &&
-         !(limit < reference::Largest_Squared_Bend(Points_Of(spline), spline.Loop()));
+         ReferencePolygon(Points_Of(spline), spline.Loop()).BendsWithin(tol);
 }
 
 // RefineTolerance against its definition, Refine until Done_Refining, into

@@ -4,7 +4,7 @@
 // tol of the curve, and the curve within tol of it, up to float rounding.
 //
 // The curve is evaluated independently, by de Boor's recursion in double
-// from the source polygon (reference_spline.h). The distance is measured at
+// from the source polygon (tests/reference/reference_polygon.h). The distance is measured at
 // equal parameters: the chord between two drawn points against the curve
 // over the same stretch of parameter, point for point. That distance bounds
 // both one-way distances, polyline to curve and curve to polyline, from
@@ -18,7 +18,7 @@
 #include <string>
 
 #include <bspline/cubic_bspline.h>
-#include "reference_spline.h"
+#include "reference_polygon.h"
 #include "spline_test_support.h"
 
 namespace {
@@ -58,9 +58,8 @@ double Drawn_Distance(const Polygon& source, float tol) {
   const int32_t n = spline.N(), m = refined.N();
   // The refined curve at parameter scale * t is the source's at t.
   const double scale = source.loop ? double(m) / n : double(m - 3) / (n - 3);
-  const auto true_point = [&](double refined_t) {
-    return reference::De_Boor_Point(source.points, source.loop, refined_t / scale);
-  };
+  const ReferencePolygon reference(source.points, source.loop);
+  const auto true_point = [&](double refined_t) { return reference.DeBoorPoint(refined_t / scale); };
   const std::vector<float> ts = Drawn_Parameters(refined);
   std::vector<std::vector<double>> drawn;
   for (float t : ts) {

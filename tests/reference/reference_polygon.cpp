@@ -1,6 +1,36 @@
 #include "reference_polygon.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// de Boor's recursion for a uniform B-spline of the given degree on the
+// degree + 1 coefficients q of one knot span, at local parameter u (the
+// knots are t_j = j, the span [degree, degree + 1)).
+double DeBoor(double q[4], int degree, double u) {
+  const double x = degree + u;
+  for (int r = 1; r <= degree; r++) {
+    for (int j = degree; j >= r; j--) {
+      const double alpha = (x - j) / (degree + 1 - r);
+      q[j] = (1 - alpha) * q[j - 1] + alpha * q[j];
+    }
+  }
+  return q[degree];
+}
+
+}  // namespace
+
+ReferencePolygon::ReferencePolygon(const std::vector<std::vector<float>>& points, bool loop)
+    : d_(points.empty() ? 0 : static_cast<uint16_t>(points[0].size())), loop_(loop) {
+  for (const std::vector<float>& p : points) Append(p.data());
+}
+
+std::vector<std::vector<float>> ReferencePolygon::Points() const {
+  std::vector<std::vector<float>> points;
+  for (std::size_t i = 0; i < count_; i++) points.emplace_back(Point(i), Point(i) + d_);
+  return points;
+}
 
 void ReferencePolygon::Append(const float* p) {
   coords_.insert(coords_.end(), p, p + d_);
@@ -77,10 +107,10 @@ bool ReferencePolygon::Flat(float tol) const {
   return true;
 }
 
-bool ReferencePolygon::BendsWithin(float tol) const {
-  const double limit = 64.0 * static_cast<double>(tol) * static_cast<double>(tol);
+double ReferencePolygon::LargestSquaredBend() const {
   const std::size_t n = count_;
   const std::size_t tested = loop_ ? n : (n < 2 ? 0 : n - 2);
+  double largest = 0.0;
   for (std::size_t s = 0; s < tested; s++) {
     const float* a = Point(s % n);
     const float* b = Point((s + 1) % n);
@@ -90,9 +120,14 @@ bool ReferencePolygon::BendsWithin(float tol) const {
       const double bend = static_cast<double>(a[j]) - 2.0 * static_cast<double>(b[j]) + e[j];
       bend2 = bend * bend + bend2;
     }
-    if (limit < bend2) return false;
+    largest = std::max(largest, bend2);  // a NaN bend is passed over, as by a comparison
   }
-  return true;
+  return largest;
+}
+
+bool ReferencePolygon::BendsWithin(float tol) const {
+  const double limit = 64.0 * static_cast<double>(tol) * static_cast<double>(tol);
+  return !(limit < LargestSquaredBend());
 }
 
 std::optional<ReferencePolygon> ReferencePolygon::RefinedToTolerance(float tol,
@@ -115,30 +150,72 @@ bool ReferencePolygon::InDomain(float t) const {
   return x < static_cast<double>(count_) - 3.0;
 }
 
-ReferencePolygon::Expected ReferencePolygon::Evaluate(float t, uint16_t j, bool derivative) const {
-  const double segment = std::floor(static_cast<double>(t));
-  const double u = static_cast<double>(t) - segment;
-  const double v = 1.0 - u;
-  // The uniform cubic B-spline basis and its derivative, in closed form.
-  const double point_basis[4] = {v * v * v / 6.0, (3.0 * u * u * u - 6.0 * u * u + 4.0) / 6.0,
-                                 (-3.0 * u * u * u + 3.0 * u * u + 3.0 * u + 1.0) / 6.0,
-                                 u * u * u / 6.0};
-  const double slope_basis[4] = {-v * v / 2.0, (3.0 * u * u - 4.0 * u) / 2.0,
-                                 (-3.0 * u * u + 2.0 * u + 1.0) / 2.0, u * u / 2.0};
-  const double* basis = derivative ? slope_basis : point_basis;
+std::size_t ReferencePolygon::SegmentIndex(uint64_t first, uint64_t k) const {
+  return static_cast<std::size_t>(loop_ ? (first % count_ + k) % count_ : first + k);
+}
 
-  Expected expected{0.0, 1e-35, true, true};
+std::vector<float> ReferencePolygon::FloatBlend(float t, const float w[4]) const {
+  const auto first = static_cast<uint64_t>(std::floor(t));
+  std::vector<float> out(d_, 0.0f);
+  for (uint64_t k = 0; k < 4; k++) {
+    const float* p = Point(SegmentIndex(first, k));
+    for (uint16_t j = 0; j < d_; j++) out[j] = out[j] + p[j] * w[k];
+  }
+  for (uint16_t j = 0; j < d_; j++) out[j] = out[j] / 6.0f;
+  return out;
+}
+
+std::vector<float> ReferencePolygon::FloatPoint(float t) const {
+  const float u = t - std::floor(t);
+  const float u2 = u * u;
+  const float u3 = u * u2;
+  const float w[4] = {-u3 + 3 * u2 - 3 * u + 1, 3 * u3 - 6 * u2 + 4, -3 * u3 + 3 * u2 + 3 * u + 1,
+                      u3};
+  return FloatBlend(t, w);
+}
+
+std::vector<float> ReferencePolygon::FloatDerivative(float t) const {
+  const float u = t - std::floor(t);
+  const float u2 = u * u;
+  const float w[4] = {-3 * u2 + 6 * u - 3, 9 * u2 - 12 * u, -9 * u2 + 6 * u + 3, 3 * u2};
+  return FloatBlend(t, w);
+}
+
+double ReferencePolygon::DeBoorCoordinate(double t, uint16_t j, bool derivative) const {
+  const double segment = std::floor(t);
   const auto first = static_cast<uint64_t>(segment);
+  double q[4];
+  for (uint64_t k = 0; k < 4; k++) q[k] = Point(SegmentIndex(first, k))[j];
+  if (!derivative) return DeBoor(q, 3, t - segment);
+  // The derivative of a uniform cubic B-spline is the uniform quadratic
+  // B-spline of the differences of its control points.
+  for (int k = 0; k < 3; k++) q[k] = q[k + 1] - q[k];
+  return DeBoor(q, 2, t - segment);
+}
+
+std::vector<double> ReferencePolygon::DeBoorPoint(double t) const {
+  std::vector<double> out(d_);
+  for (uint16_t j = 0; j < d_; j++) out[j] = DeBoorCoordinate(t, j, false);
+  return out;
+}
+
+std::vector<double> ReferencePolygon::DeBoorDerivative(double t) const {
+  std::vector<double> out(d_);
+  for (uint16_t j = 0; j < d_; j++) out[j] = DeBoorCoordinate(t, j, true);
+  return out;
+}
+
+ReferencePolygon::Expected ReferencePolygon::Evaluate(float t, uint16_t j, bool derivative) const {
+  Expected expected{DeBoorCoordinate(t, j, derivative), 1e-35, true, true};
+  const auto first = static_cast<uint64_t>(std::floor(static_cast<double>(t)));
   double magnitude = 0.0;
   for (uint64_t k = 0; k < 4; k++) {
-    const uint64_t index = loop_ ? (first + k) % count_ : first + k;
-    const float coordinate = Point(static_cast<std::size_t>(index))[j];
+    const float coordinate = Point(SegmentIndex(first, k))[j];
     if (!std::isfinite(coordinate)) {
       expected.finite_inputs = false;
       continue;
     }
     if (std::fabs(coordinate) > 1e30f) expected.moderate_inputs = false;
-    expected.value += coordinate * basis[k];
     magnitude += std::fabs(coordinate);
   }
   // A float evaluation errs by little: each weight (at most 6, from terms of
