@@ -20,6 +20,7 @@ import numpy as np
 
 import editor_e2e_test as e2e
 import editor_picture as ep
+from harness import spline
 
 # The darkest pixel across the stroke may be at most this grey (0 is black).
 # A flat-ended seam leaves about a quarter of white (64) on the pixels it
@@ -33,28 +34,11 @@ ACROSS = ep.CURVE_WIDTH / 2 + 1
 CLEARANCE = 6
 
 
-def refined_polygon(points):
-    """The closed polygon subdivided until every point lies within FLATNESS of
-    the line through its neighbours, always once at least."""
-    polygon = ep.subdivide_closed(points)
-    while _largest_deviation(np.asarray(polygon)) >= ep.FLATNESS:
-        polygon = ep.subdivide_closed(polygon)
-    return np.asarray(polygon)
-
-
-def _largest_deviation(p):
-    before, after = np.roll(p, 1, axis=0), np.roll(p, -1, axis=0)
-    chord = after - before
-    cross = chord[:, 0] * (p - before)[:, 1] - chord[:, 1] * (p - before)[:, 0]
-    return float(np.max(np.abs(cross) / np.maximum(np.hypot(*chord.T), 1e-12)))
-
-
 def drawn_vertices(points):
     """Pixel centres of the joints the stroke runs through: the refined spline's
-    curve points at its integer parameters, (Q[i] + 4 Q[i+1] + Q[i+2]) / 6, at
-    the floor of their coordinates."""
-    q = refined_polygon(points)
-    curve = (q + 4 * np.roll(q, -1, axis=0) + np.roll(q, -2, axis=0)) / 6
+    curve points at its integer parameters, at the floor of their coordinates."""
+    q = spline.refined_to_tolerance(points, ep.FLATNESS)
+    curve = np.array([spline.curve_point(q, i) for i in range(len(q))])
     return np.floor(curve) + 0.5
 
 

@@ -22,7 +22,7 @@ import unittest
 import numpy as np
 
 import editor_picture as ep
-from harness import App, Server, launcher
+from harness import App, Server, launcher, spline
 from harness.editor import TITLE
 
 EDITOR = None  # set from the command line
@@ -349,7 +349,7 @@ class SubdivideKeyTest(EditorTestCase):
             with self.subTest(key=key):
                 app.key(key)
                 after = app.wait_change(picture)
-                expected = ep.subdivide_closed(expected)
+                expected = spline.subdivide_closed(expected)
                 self.assert_same_curve(self.start_picture, after)
                 self.assert_curve_of(after, ep.START_POINTS)
                 picture = after
@@ -366,7 +366,7 @@ class SubdivideKeyTest(EditorTestCase):
         moved = self.drag_point(app, [(200, 450), (203, 453)])
         app.key("r")
         app.wait_change(moved)
-        expected = ep.subdivide_closed(points)
+        expected = spline.subdivide_closed(points)
         self.assertEqual(expected[0], (201.5, 301.5))
         bare = self.hide_polygon_and_numbers(app, expected)
         self.assert_markers_at(bare, expected, template_point=expected[3])
@@ -378,7 +378,7 @@ class SubdivideKeyTest(EditorTestCase):
         app.key(*["r"] * 13)
         dense = ep.START_POINTS
         for _ in range(13):
-            dense = ep.subdivide_closed(dense)
+            dense = spline.subdivide_closed(dense)
         limit = app.barrier("l", ep.numbers_hidden_at(dense), timeout=120)
         self.assertFalse(np.array_equal(limit, self.start_picture))
         for presses in (1, 2):

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """What the editor should show, computed independently, and checks of screenshots against it.
 
-The expected geometry is computed here in double precision from the control
+The expected geometry is computed in double precision from the control
 points alone: the closed uniform cubic B-spline and its subdivision rule,
-written from the mathematics, not from the editor's code. A spline point
+written from the mathematics, not from the editor's code (harness.spline). A spline point
 (x, y) is drawn at pixel (floor(x), floor(y)) of the window's client area.
 
 Pictures are RGB uint8 arrays (height, width, 3) as the harness returns them.
@@ -27,7 +27,7 @@ import subprocess
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
-from harness import editor
+from harness import editor, spline
 
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
@@ -51,23 +51,9 @@ ANTIALIASED = DRAWING in ("cairo", "gdiplus", "quartz")
 SYMMETRIC_CIRCLES = DRAWING != "gdiplus"
 
 
-# ---- the spline, in double precision ------------------------------------
+# ---- the spline, in double precision (harness.spline) --------------------
 
-def closed_curve(points, per_segment=400):
-    """Dense samples of the closed uniform cubic B-spline of `points`, shape (k, 2)."""
-    p = np.asarray(points, dtype=float)
-    n = len(p)
-    u = np.arange(per_segment, dtype=float) / per_segment
-    # The four uniform cubic B-spline basis functions on one segment.
-    basis = np.stack([(1 - u) ** 3,
-                      3 * u ** 3 - 6 * u ** 2 + 4,
-                      -3 * u ** 3 + 3 * u ** 2 + 3 * u + 1,
-                      u ** 3]) / 6.0
-    segments = [sum(basis[k][:, None] * p[(i + k) % n] for k in range(4)) for i in range(n)]
-    return np.concatenate(segments)
-
-
-subdivide_closed = editor.subdivide_closed
+closed_curve = spline.closed_curve
 
 
 def pixel(point):

@@ -8,7 +8,9 @@ Modules:
 - wayland: what the Wayland backends share;
 - sway, mutter, kwin: one headless Wayland compositor each;
 - editor: the editor's title, start points and subdivision, as the tests
-  know them from outside.
+  know them from outside;
+- spline: the closed uniform cubic B-spline in double precision, from the
+  mathematics (needs no numpy, nor does importing the package).
 
 Each backend module has the classes Server and App with the same operations.
 The package itself gives those of the backend that BSPLINE_DISPLAY_SERVER
@@ -28,12 +30,8 @@ its end on a private server of the chosen backend and exits with its status.
 import importlib
 import os
 
-from harness import base
-
-# What every backend shares, under the names the tests use.
-HarnessError = base.HarnessError
-launcher = base.launcher
-save_png = base.save_png
+# What every backend shares, from harness.base, under the names the tests use.
+_SHARED = ("HarnessError", "launcher", "save_png")
 
 BACKENDS = ("x11", "sway", "mutter", "kwin")
 # The name the Wayland tests had when sway was the only compositor.
@@ -55,7 +53,10 @@ def backend():
 
 
 def __getattr__(name):
-    """Server and App of the chosen backend, loaded when first asked for."""
+    """Server and App of the chosen backend, and what every backend shares,
+    loaded when first asked for."""
     if name in ("Server", "App"):
         return getattr(backend(), name)
+    if name in _SHARED:
+        return getattr(importlib.import_module("harness.base"), name)
     raise AttributeError("module 'harness' has no attribute %r" % name)

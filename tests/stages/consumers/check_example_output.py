@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the output of examples/evaluate_and_refine against the B-spline
-formulas, computed here independently in double precision.
+formulas, computed independently in double precision by the tests' spline
+module, tests/harness/spline.py (PYTHONPATH=tests, as the stages set it).
 
 usage: check_example_output.py OUTPUT_FILE
 
@@ -8,53 +9,16 @@ The example works on the closed polygon (0, 0), (12, 0), (12, 6), (0, 6).
 Exits 1 with one line per fault.
 """
 
-import math
 import re
 import sys
+
+from harness.spline import curve_point, refined_to_tolerance, subdivide_closed
 
 POLYGON = [(0.0, 0.0), (12.0, 0.0), (12.0, 6.0), (0.0, 6.0)]
 TOLERANCE = 0.5
 OUT_OF_RANGE = "CubicBspline::EvaluatePoint - Parameter value out of range"
 NUMBER = r"(-?[0-9.e+-]+)"
 PAIR = rf"\({NUMBER}, {NUMBER}\)"
-
-
-def curve_point(points, t):
-    """The closed uniform cubic B-spline of `points` at t."""
-    i = math.floor(t)
-    u = t - i
-    weights = [(1 - u) ** 3, 3 * u**3 - 6 * u**2 + 4, -3 * u**3 + 3 * u**2 + 3 * u + 1, u**3]
-    n = len(points)
-    return tuple(sum(w * points[(i + k) % n][j] for k, w in enumerate(weights)) / 6 for j in range(2))
-
-
-def subdivided(points):
-    """One subdivision step of a closed polygon: edge midpoints and moved vertices."""
-    n = len(points)
-    result = []
-    for s in range(n):
-        a, b, e = points[s], points[(s + 1) % n], points[(s + 2) % n]
-        result.append(tuple((a[j] + b[j]) / 2 for j in range(2)))
-        result.append(tuple((a[j] + 6 * b[j] + e[j]) / 8 for j in range(2)))
-    return result
-
-
-def deviation(a, b, e):
-    """Distance of b from the line through a and e (0 when a and e coincide)."""
-    chord = (e[0] - a[0], e[1] - a[1])
-    length = math.hypot(*chord)
-    if length == 0:
-        return 0.0
-    return abs(chord[0] * (b[1] - a[1]) - chord[1] * (b[0] - a[0])) / length
-
-
-def refined_to_tolerance(points, tol):
-    points = subdivided(points)
-    n = len(points)
-    while any(deviation(points[s], points[(s + 1) % n], points[(s + 2) % n]) > tol for s in range(n)):
-        points = subdivided(points)
-        n = len(points)
-    return points
 
 
 def close(printed, expected):
@@ -91,7 +55,7 @@ def check(lines):
     expect(derivative == expected_derivative, f"derivative {derivative}, expected {expected_derivative}")
 
     once = pairs(line_starting("after Refine, 8 points:"))
-    expect(once == subdivided(POLYGON), f"Refine gave {once}, expected {subdivided(POLYGON)}")
+    expect(once == subdivide_closed(POLYGON), f"Refine gave {once}, expected {subdivide_closed(POLYGON)}")
 
     flat = refined_to_tolerance(POLYGON, TOLERANCE)
     summary = line_starting("after RefineTolerance(0.5),")
