@@ -1,9 +1,11 @@
-// The benchmarks' baseline: the curve algorithms of CubicBspline written
+// The benchmarks' speed limit: the curve algorithms of CubicBspline written
 // over one contiguous array per polygon, for the closed two-dimensional
 // splines the editor draws. It does the same float operations in the same
 // order as the model, so its results are bit-identical, but it keeps its
 // buffers from call to call and never allocates once they are large enough:
-// what the hardware can do when storage costs nothing.
+// what the hardware can do when storage costs nothing. It is no reference of
+// what is right (the tests' model is tests/reference/reference_polygon.h),
+// only of how fast the same arithmetic can go.
 #ifndef BENCH_FLAT_SPLINE_H
 #define BENCH_FLAT_SPLINE_H
 

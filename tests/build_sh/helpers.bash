@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2154  # status, output and lines are set by bats's `run`
 # What the tests of build.sh share; each .bats file loads it.
 #
 # Every test runs a copy of build.sh in a scratch clone of its own, whose

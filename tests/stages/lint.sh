@@ -10,7 +10,8 @@
 #   - format: clang-format 14 --dry-run --Werror on the C++ (.clang-format);
 #   - tidy: clang-tidy (.clang-tidy) on the translation units of
 #     compile_commands.json that git tracks, two at a time;
-#   - shellcheck: shellcheck -S warning on *.sh and executable shell scripts;
+#   - shellcheck: shellcheck -S warning on *.sh, executable shell scripts, and
+#     bats tests with their helpers (*.bats, *.bash);
 #   - pyflakes: pyflakes on *.py and executable Python scripts;
 #   - whitespace: the whitespace rules of .editorconfig on every text file.
 # --fix lets clang-format rewrite the C++ files first; what the other steps
@@ -130,7 +131,7 @@ step_shellcheck() {
     return 0
   fi
   local files
-  mapfile -t files < <(tracked_scripts '\b(ba|da)?sh\b' '*.sh')
+  mapfile -t files < <(tracked_scripts '\b(ba|da)?sh\b' '*.sh' '*.bats' '*.bash')
   none_of "shell scripts" "${files[@]}" && return 0
   shellcheck -S warning -f gcc "${files[@]}" || return 1
   echo "${#files[@]} shell scripts without a warning"
