@@ -59,7 +59,9 @@ double Drawn_Distance(const Polygon& source, float tol) {
   // The refined curve at parameter scale * t is the source's at t.
   const double scale = source.loop ? double(m) / n : double(m - 3) / (n - 3);
   const ReferencePolygon reference(source.points, source.loop);
-  const auto true_point = [&](double refined_t) { return reference.DeBoorPoint(refined_t / scale); };
+  const auto true_point = [&](double refined_t) {
+    return reference.DeBoorPoint(refined_t / scale);
+  };
   const std::vector<float> ts = Drawn_Parameters(refined);
   std::vector<std::vector<double>> drawn;
   for (float t : ts) {
