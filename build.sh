@@ -151,11 +151,16 @@ not_installed() {
 
 # planned_install PACKAGE...: "N packages, M with what they need, SIZE",
 # what apt-get would install for these packages with their dependencies.
-# The size is the disk space they take, in MB as apt gives it.
+# The size is the disk space they take, in MB as apt gives it. Where apt-get
+# cannot install them, its answer goes to standard error.
 planned_install() {
   local names kib
+  # apt says why it cannot (unmet dependencies, say) on both outputs.
+  if ! names=$(apt-get install -s --no-install-recommends "$@" 2>&1); then
+    echo "$names" >&2
+    return 1
+  fi
   # New packages only: an upgrade's line names the installed version in [].
-  names=$(apt-get install -s --no-install-recommends "$@") || return 1
   names=$(sed -n 's/^Inst \([^ ]*\) (.*/\1/p' <<<"$names")
   # shellcheck disable=SC2086  # one package name a word
   kib=$(apt-cache show --no-all-versions $names | sed -n 's/^Installed-Size: //p' |
@@ -224,7 +229,7 @@ install_missing() {
   fi
   if ! planned=$(planned_install "${missing[@]}" 2>>"$LOG"); then
     echo "apt-get cannot install them"
-    step_failed "installing $what" "$from" "apt-get install ${missing[*]}"
+    step_failed "installing $what" "$from" "apt-get cannot install ${missing[*]}"
   fi
   echo "$planned (log: $LOG)"
   quiet_step "installing $what" $sudo env DEBIAN_FRONTEND=noninteractive \
@@ -244,14 +249,16 @@ configure_and_build() {
 # quick_check DIR: the tests of the build in DIR but those on Wayland, in
 # one line finished by CTest's summary.
 quick_check() {
-  local from
+  local from summary
   printf 'testing in %s (log: %s): ' "${1#"$ROOT"/}" "$LOG"
   from=$(log_end)
-  if ! ctest --test-dir "$1" -LE wayland -j "$JOBS" --output-on-failure >>"$LOG" 2>&1; then
+  if ! ctest --test-dir "$1" -LE wayland -j "$JOBS" --output-on-failure --no-tests=error \
+    >>"$LOG" 2>&1; then
     echo "failed"
     step_failed "testing" "$from"
   fi
-  tail -n "+$from" "$LOG" | grep -m1 'tests passed' || echo "done"
+  summary=$(awk -v from="$from" 'NR >= from && /tests passed/ { print; exit }' "$LOG")
+  echo "${summary:-done}"
 }
 
 case "$MODE" in

@@ -28,7 +28,8 @@ STEPS
 # Each step of each mode, failing: MODE|the failing call (a glob)|the step
 # that build.sh names|whether the step's output goes to the log alone (quiet)
 # or to the screen as well (shown).
-FAILING_STEPS='run|apt-get install -y*|installing a compiler, CMake and FLTK 1.3|quiet
+FAILING_STEPS='run|apt-get install -s*|installing a compiler, CMake and FLTK 1.3|quiet
+run|apt-get install -y*|installing a compiler, CMake and FLTK 1.3|quiet
 run|cmake -S*|configuring the editor|quiet
 run|cmake --build*|building the editor|quiet
 run|bspline-editor*|starting the editor|shown
@@ -42,6 +43,7 @@ bench|apt-get install -y*|installing what the benchmarks need|quiet
 bench|cmake -S*|configuring the benchmarks|quiet
 bench|cmake --build*|building the benchmarks|quiet
 bench|bench_spline*|running the benchmarks|shown
+package|dpkg --add-architecture*|installing what a release is made with|quiet
 package|apt-get install -y*|installing what a release is made with|quiet
 package|make_release.sh*|making a release|shown'
 
