@@ -78,6 +78,16 @@ expect_no_line_matching() {
 expect_status() { [ "$status" -eq "$1" ] || explain "status $status, not $1"; }
 expect_failure() { [ "$status" -ne 0 ] || explain "status 0 after a failure"; }
 
+# expect_called_before FIRST LATER: a call matches the regular expression
+# FIRST before any call matches LATER, and one does.
+expect_called_before() {
+  local first later
+  first=$(calls | grep -nE -m1 -- "$1" | cut -d: -f1)
+  later=$(calls | grep -nE -m1 -- "$2" | cut -d: -f1)
+  [ -n "$first" ] && [ -n "$later" ] && [ "$first" -lt "$later" ] ||
+    explain "no call /$1/ before a call /$2/"
+}
+
 # expect_called REGEX and expect_not_called REGEX: a recorded call matches, or none.
 expect_called() { calls | grep -qE -- "$1" || explain "no call matches /$1/"; }
 expect_not_called() { ! calls | grep -qE -- "$1" || explain "a call matches /$1/"; }

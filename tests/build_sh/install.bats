@@ -16,18 +16,16 @@ declare -gA WHAT=(
 @test "a fresh machine: one line saying how much, then apt-get update and one install" {
   build_sh run
   expect_status 0
-  local names
+  local names count
   names=$(install_call)
   [ "$(calls | grep -c '^apt-get install -y')" -eq 1 ] || explain "not one install"
-  local count
   count=$(wc -w <<<"$names")
   # The fake apt-get brings one dependency of 2000 kB with each package.
   expect_line "installing ${WHAT[run]}: $count packages, $((2 * count)) with what they need, $((2 * count * 2000 * 1024 / 1000000)) MB (log: $CLONE/build-sh/run.log)"
   for package in cmake make g++ libfltk1.3-dev; do
     grep -qw -- "$package" <<<"$names" || explain "$package is not installed"
   done
-  [ "$(calls | grep -n '^apt-get update' | cut -d: -f1)" -lt \
-    "$(calls | grep -n '^apt-get install -y' | cut -d: -f1)" ] || explain "no update before the install"
+  expect_called_before '^apt-get update$' '^apt-get install -y'
 }
 
 @test "a package named on several lists is installed and counted once" {
@@ -122,8 +120,7 @@ declare -gA WHAT=(
 @test "the arm64 architecture is added for the release's arm64 FLTK, only where dpkg lacks it" {
   build_sh package
   expect_status 0
-  [ "$(calls | grep -n '^dpkg --add-architecture arm64$' | cut -d: -f1)" -lt \
-    "$(calls | grep -n '^apt-get update' | cut -d: -f1)" ] || explain "not added before the update"
+  expect_called_before '^dpkg --add-architecture arm64$' '^apt-get update$'
   grep -qw 'libfltk1.3-dev:arm64' <<<"$(install_call)" || explain "the arm64 FLTK is not installed"
   fresh_clone
   echo arm64 >"$FAKE_STATE/architectures"
