@@ -1,6 +1,7 @@
 // Benchmarks of the spline model, each workload timed side by side for
 //   project  - CubicBspline, as the editor uses it;
-//   baseline - FlatSpline, the same arithmetic over contiguous reused buffers;
+//   baseline - FlatSpline, the same arithmetic over contiguous reused buffers:
+//              the speed limit (flat_spline.h);
 //   eigen    - Eigen's Spline<float, 2, 3> (evaluation only);
 // ending with a table of ratios from this one run. Before timing anything it
 // checks that the baseline reproduces the project's results bit for bit and
