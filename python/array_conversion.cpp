@@ -112,10 +112,9 @@ FloatArray New_Array(std::vector<py::ssize_t> shape) { return FloatArray(std::mo
 
 FloatArray Array_Of(std::vector<float>&& values, std::size_t count, uint16_t dimension) {
   auto owned = std::make_unique<std::vector<float>>(std::move(values));
-  float* data = owned->data();
   const py::capsule release(owned.get(),
                             [](void* vector) { delete static_cast<std::vector<float>*>(vector); });
-  owned.release();  // the capsule deletes it with the array
+  float* data = owned.release()->data();  // the capsule deletes it with the array
   return FloatArray({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(dimension)}, data,
                     release);
 }

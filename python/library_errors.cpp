@@ -19,7 +19,8 @@ bool Is_Index_Error(const char* message) {
                                 std::strcmp(problem, " - Posn out of range") == 0);
 }
 
-void Translate(std::exception_ptr thrown) {
+// By value, as pybind11's translators take it.
+void Translate(std::exception_ptr thrown) {  // NOLINT(performance-unnecessary-value-param)
   try {
     if (thrown) std::rethrow_exception(thrown);
   } catch (GenericException* raised) {

@@ -26,7 +26,7 @@ using Evaluation = void (CubicBspline::*)(float t, float* out) const;
 // The curve (or its derivative) at t: a number gives a (d,) array, an array
 // of parameters of shape S an array of shape S + (d,), in one loop.
 template <Evaluation kEvaluate>
-FloatArray Evaluate(const LockedSpline& spline, py::handle t) {
+FloatArray Evaluate(const LockedSpline& spline, const py::object& t) {
   const uint16_t d = spline.Dimension();
   float number = 0.0f;
   if (array_conversion::Plain_Number(t, &number)) {

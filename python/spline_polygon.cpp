@@ -26,7 +26,7 @@ uint16_t Point_Index(const CubicBspline& spline, py::ssize_t i) {
   return static_cast<uint16_t>(i);
 }
 
-std::unique_ptr<LockedSpline> New_Spline(py::handle points, bool closed) {
+std::unique_ptr<LockedSpline> New_Spline(const py::object& points, bool closed) {
   array_conversion::Polygon polygon = array_conversion::Polygon_From(points);
   std::vector<float*> rows = polygon.Rows();
   return std::make_unique<LockedSpline>(polygon.dimension, polygon.count, rows.data(), closed);
@@ -50,12 +50,12 @@ FloatArray Point(const LockedSpline& spline, py::ssize_t i) {
   return point;
 }
 
-void Set_Point(LockedSpline& spline, py::ssize_t i, py::handle point) {
+void Set_Point(LockedSpline& spline, py::ssize_t i, const py::object& point) {
   const std::vector<float> p = array_conversion::Point_From(point, spline.Dimension());
   spline.Write([&](CubicBspline& s) { s.Set_Control(p.data(), Point_Index(s, i)); });
 }
 
-void Append(LockedSpline& spline, py::handle point) {
+void Append(LockedSpline& spline, const py::object& point) {
   const std::vector<float> p = array_conversion::Point_From(point, spline.Dimension());
   spline.Write([&](CubicBspline& s) { s.Append_Control(p.data()); });
 }
