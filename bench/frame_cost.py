@@ -276,6 +276,19 @@ def numbers_shown(text):
     return text == "shown"
 
 
+def print_by_scale(scales, sums):
+    """The sums per frame again, a row per build and size, a column per scale."""
+    print()
+    print("Editor + X server CPU ms per drag frame (medians), by scale:")
+    print()
+    print("| build | points | numbers | %s |" % " | ".join(scale.name for scale in scales))
+    print("|---|---|---|%s" % ("---|" * len(scales)))
+    for (presses, shown, label), by_scale in sums.items():
+        print("| %s | %d | %s | %s |" % (
+            label, 4 << presses, "shown" if shown else "hidden",
+            " | ".join(by_scale.get(scale.name, "-") for scale in scales)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("editors", nargs="+", type=labelled, metavar="[LABEL=]EDITOR")
@@ -291,6 +304,7 @@ def main():
           "| X server ms/frame | sum | editor / %s editor | sum / sum at scale %s "
           "| input alone: editor, X server ms |" % (first, reference))
     print("|---|---|---|---|---|---|---|---|---|---|---|")
+    sums = {}  # (presses, shown, label): {scale name: sum}
     for presses in args.presses:
         for shown in args.numbers:
             at_reference = {}
@@ -299,20 +313,26 @@ def main():
                 for label, editor in args.editors:
                     row = "| %d | %d | %s | %s | %s |" % (
                         presses, 4 << presses, "shown" if shown else "hidden", scale.name, label)
+                    by_scale = sums.setdefault((presses, shown, label), {})
                     try:
                         frame, input_only = measure(editor, presses, shown, args.frames, scale)
                     except NotScaled as why:
                         print(row + " skipped: %s (its toolkit does not scale; FLTK 1.3 has "
                               "no screen scale) | | | | | |" % why, flush=True)
                         continue
-                    first_editor_ms = first_editor_ms or frame[0]
+                    by_scale[scale.name] = "%.1f" % frame[2]
+                    if label == first:
+                        first_editor_ms = frame[0]
                     if scale is args.scale[0]:
                         at_reference[label] = frame[2]
                     to_reference = ("%.2f" % (frame[2] / at_reference[label])
                                     if label in at_reference else "-")
-                    print(row + " %.2f | %.2f | %.2f | %.2f | %s | %.2f, %.2f |" % (
-                        frame[0], frame[1], frame[2], frame[0] / first_editor_ms, to_reference,
+                    to_first = "%.2f" % (frame[0] / first_editor_ms) if first_editor_ms else "-"
+                    print(row + " %.2f | %.2f | %.2f | %s | %s | %.2f, %.2f |" % (
+                        frame[0], frame[1], frame[2], to_first, to_reference,
                         input_only[0], input_only[1]), flush=True)
+    if len(args.scale) > 1:
+        print_by_scale(args.scale, sums)
 
 
 if __name__ == "__main__":

@@ -175,18 +175,22 @@ def server_under_callgrind(output):
 # that Debian's Xvfb keeps the names of (its request handlers are static, and
 # callgrind shows them as addresses); each with everything below it.
 SERVER_PARTS = [
+    # Xlib also merges successive XDrawLine calls into one PolySegment.
     ("lines: segment lists (PolySegment)", ("fbPolySegment", "miPolySegment")),
     ("lines: one request each (PolyLine)", ("fbPolyLine",)),
     ("circles (PolyArc)", ("fbPolyArc", "miPolyArc", "miZeroPolyArc")),
     ("text (CompositeGlyphs)", ("CompositeGlyphs", "miGlyphs")),
+    # Cairo sends its antialiased strokes (curve, lines, circles) as trapezoids.
+    ("Cairo's strokes (RenderTrapezoids)", ("CompositeTrapezoids",)),
     ("composed marks (RenderComposite)", ("CompositePicture",)),
     ("mask upload (PutImage)", ("fbPutImage",)),
+    ("rectangles filled (fbPolyFillRect: the white fill)", ("fbPolyFillRect",)),
 ]
 
 
 def split_server_costs(calls, inclusive, self_cost, total):
     """[(part, instructions)] of the X server's work, by SERVER_PARTS, and
-    the rest (the white fill, input, scheduling, replies)."""
+    the rest (input, scheduling, replies, pixmaps)."""
     names = {name for _, entries in SERVER_PARTS for name in entries}
 
     def cost_of(entries):
@@ -195,7 +199,7 @@ def split_server_costs(calls, inclusive, self_cost, total):
                    if callee.split("(")[0] in entries and caller.split("(")[0] not in names)
 
     rows = [(label, cost_of(entries)) for label, entries in SERVER_PARTS]
-    rows.append(("the rest (the white fill, input, scheduling, replies)",
+    rows.append(("the rest (input, scheduling, replies, pixmaps)",
                  total - sum(cost for _, cost in rows)))
     return rows
 
