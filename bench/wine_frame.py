@@ -2,7 +2,7 @@
 """CPU time of a drag frame and of a redraw of the Windows editor under wine, at screen scales.
 
 usage: wine_frame.py PATH_TO_EDITOR.exe [--presses 13] [--frames 7] [--rounds 3]
-                     [--scale 1,1.5] [--wineprefix DIR]
+                     [--scale 1,1.5] [--numbers shown|hidden] [--wineprefix DIR]
 (with tests/ on PYTHONPATH for the harness, as for frame_cost.py)
 
 The editor runs under wine in one private Xvfb, large enough for the
@@ -58,12 +58,12 @@ def cpu_of_redraws(app, pids, frames):
     return samples
 
 
-def measure(server, wineserver, editor, presses, frames, scale):
+def measure(server, wineserver, editor, presses, numbers_shown, frames, scale):
     """Medians (editor, X server, wineserver, sum) of a drag frame and of a redraw."""
     server.scale = scale.environment_factor  # read by the next client's environment
     with App(server, ["wine", editor], title=TITLE, timeout=120) as app:
         check_scaled(app, scale)
-        pids, point, away = prepare(server, app, presses, True, scale)
+        pids, point, away = prepare(server, app, presses, numbers_shown, scale)
         pids.append(wineserver.pid)
         wait_idle(pids)
         redraw = medians(cpu_of_redraws(app, pids, frames))
@@ -96,7 +96,7 @@ def run(args):
                 first = None
                 for scale in args.scale:
                     drag, redraw = measure(server, wineserver, args.editor, args.presses,
-                                           args.frames, scale)
+                                           args.numbers == "shown", args.frames, scale)
                     first = first or (drag[3], redraw[3])
                     for what, cost, reference in (("drag frame", drag, first[0]),
                                                   ("redraw", redraw, first[1])):
@@ -115,6 +115,7 @@ def main():
     parser.add_argument("--presses", type=int, default=13)
     parser.add_argument("--frames", type=int, default=7)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--numbers", choices=("shown", "hidden"), default="shown")
     parser.add_argument("--scale", type=listed(Scale), default=[Scale("1"), Scale("1.5")])
     parser.add_argument("--wineprefix", help="a wine prefix to use (and make) instead of a fresh one")
     args = parser.parse_args()
