@@ -157,6 +157,11 @@ def profile(editor, presses, numbers_shown, frames, output, server_profiled=Fals
             app.release(1)
             app.key("q")
             app.wait_exit(timeout=120)
+        if server_profiled:
+            # Callgrind writes its counts as the server ends: give it the time
+            # (the harness would kill the server two seconds after asking).
+            server.proc.terminate()
+            server.proc.wait(timeout=300)
 
 
 def server_under_callgrind(output):
@@ -190,18 +195,36 @@ SERVER_PARTS = [
 
 def split_server_costs(calls, inclusive, self_cost, total):
     """[(part, instructions)] of the X server's work, by SERVER_PARTS, and
-    the rest (input, scheduling, replies, pixmaps)."""
+    the rest (request dispatch, input, scheduling, replies)."""
     names = {name for _, entries in SERVER_PARTS for name in entries}
+    inside = below({caller for caller, _ in inclusive if caller.split("(")[0] in names}, inclusive)
 
     def cost_of(entries):
-        # Calls from outside the parts' own functions, so that nothing counts twice.
+        # Calls from outside every part, so that nothing counts twice: a
+        # wide line, say, is filled as rectangles (miWideLine, a wrapper,
+        # fbPolyFillRect), which belong to the line.
         return sum(cost for (caller, callee), cost in inclusive.items()
-                   if callee.split("(")[0] in entries and caller.split("(")[0] not in names)
+                   if callee.split("(")[0] in entries and caller.split("(")[0] not in names
+                   and caller not in inside)
 
     rows = [(label, cost_of(entries)) for label, entries in SERVER_PARTS]
-    rows.append(("the rest (input, scheduling, replies, pixmaps)",
+    rows.append(("the rest (request dispatch, input, scheduling, replies)",
                  total - sum(cost for _, cost in rows)))
     return rows
+
+
+def below(functions, inclusive):
+    """Every function that the given ones call, directly or not."""
+    callees = {}
+    for caller, callee in inclusive:
+        callees.setdefault(caller, set()).add(callee)
+    found, todo = set(), list(functions)
+    while todo:
+        for callee in callees.get(todo.pop(), ()):
+            if callee not in found:
+                found.add(callee)
+                todo.append(callee)
+    return found
 
 
 def main():
