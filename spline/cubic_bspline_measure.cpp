@@ -1,0 +1,183 @@
+// Measures of the curve: its arc length and its bounding box.
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include <bspline/cubic_bspline.h>
+#include "float_arithmetic_check.h"
+#include "segment_polynomial.h"
+
+namespace {
+
+// ---- Arc length ----
+
+// The speed |C'(u)| of one segment: C'(u) = b[0] + b[1] u + b[2] u^2 per
+// coordinate, the coefficients of coordinate j at b[3 j].
+class Speed {
+ public:
+  Speed(const float* const p[4], uint16_t d) : b_(3 * static_cast<size_t>(d)) {
+    for (uint16_t j = 0; j < d; j++) {
+      double c[4];
+      segment_polynomial::Power_Form(p[0][j], p[1][j], p[2][j], p[3][j], 0.0, c);
+      b_[3 * j] = c[1];
+      b_[3 * j + 1] = 2.0 * c[2];
+      b_[3 * j + 2] = 3.0 * c[3];
+    }
+  }
+
+  double operator()(double u) const {
+    double sum = 0.0;
+    for (size_t k = 0; k < b_.size(); k += 3) {
+      const double v = segment_polynomial::Value(&b_[k], 2, u);
+      sum = sum + v * v;
+    }
+    return std::sqrt(sum);
+  }
+
+ private:
+  std::vector<double> b_;
+};
+
+// 5-point Gauss-Legendre quadrature of f over [a, b]: exact for
+// polynomials up to degree 9.
+double Gauss(const Speed& f, double a, double b) {
+  constexpr double kNode1 = 0.53846931010568309103631442070021;
+  constexpr double kNode2 = 0.90617984593866399279762687829939;
+  constexpr double kWeight0 = 0.56888888888888888888888888888889;
+  constexpr double kWeight1 = 0.47862867049936646804129151483564;
+  constexpr double kWeight2 = 0.23692688505618908751426404071992;
+  const double middle = 0.5 * (a + b);
+  const double half = 0.5 * (b - a);
+  const double sum = kWeight0 * f(middle) +
+                     kWeight1 * (f(middle - kNode1 * half) + f(middle + kNode1 * half)) +
+                     kWeight2 * (f(middle - kNode2 * half) + f(middle + kNode2 * half));
+  return sum * half;
+}
+
+constexpr int kMaxDepth = 30;          // pieces of 2^-30 of a segment at the least
+constexpr double kLeastTolerance = 1e-12;  // below that, double rounding is the error
+
+// The integral of f over [a, b], whose one-piece value is `whole`: accepted
+// when the two halves agree with it within share, else each half with half
+// the share. A NaN difference counts as agreeing, so that non-finite
+// coordinates end the recursion at once.
+double Adaptive(const Speed& f, double a, double b, double whole, double share, int depth) {
+  const double middle = 0.5 * (a + b);
+  const double left = Gauss(f, a, middle);
+  const double right = Gauss(f, middle, b);
+  const double both = left + right;
+  if (depth >= kMaxDepth || !(std::fabs(both - whole) > share)) return both;
+  return Adaptive(f, a, middle, left, 0.5 * share, depth + 1) +
+         Adaptive(f, middle, b, right, 0.5 * share, depth + 1);
+}
+
+// The part of segment `segment` from u0 to u1 that the length covers.
+struct Piece {
+  int32_t segment;
+  double u0;
+  double u1;
+};
+
+// The pieces of [t0, t1] (t0 < t1), segment by segment.
+std::vector<Piece> Pieces(float t0, float t1) {
+  const auto first = static_cast<int32_t>(t0);
+  auto last = static_cast<int32_t>(t1);
+  if (static_cast<float>(last) == t1) last = last - 1;  // ends at u = 1 of the one before
+  std::vector<Piece> pieces;
+  for (int32_t i = first; i <= last; i++) {
+    const double u0 = i == first ? static_cast<double>(t0) - i : 0.0;
+    const double u1 = i == last ? static_cast<double>(t1) - i : 1.0;
+    pieces.push_back({i, u0, u1});
+  }
+  return pieces;
+}
+
+// ---- Bounds ----
+
+// The least and greatest value of one coordinate over the curve, in double;
+// NaN as soon as any value is NaN.
+struct Range {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+  bool nan = false;
+
+  void Add(double value) {
+    if (std::isnan(value)) nan = true;
+    if (value < low) low = value;
+    if (value > high) high = value;
+  }
+};
+
+// The extremes of c[0] + c[1] u + c[2] u^2 + c[3] u^3 over [0, 1]: at the
+// ends and where the derivative c[1] + 2 c[2] u + 3 c[3] u^2 vanishes.
+void Add_Extremes(const double c[4], Range& range) {
+  range.Add(c[0]);
+  range.Add(segment_polynomial::Value(c, 3, 1.0));
+  double roots[2];
+  const int count = segment_polynomial::Quadratic_Roots(c[1], 2.0 * c[2], 3.0 * c[3], roots);
+  for (int k = 0; k < count; k++) range.Add(segment_polynomial::Value(c, 3, roots[k]));
+}
+
+}  // namespace
+
+double CubicBspline::Arc_Length(float tolerance) const {
+  if (!Has_Curve()) throw new GenericException("CubicBspline::Arc_Length - No curve");
+  return Arc_Length(0.0f, static_cast<float>(Segment_Count()), tolerance);
+}
+
+double CubicBspline::Arc_Length(float t0, float t1, float tolerance) const {
+  if (!Has_Curve()) throw new GenericException("CubicBspline::Arc_Length - No curve");
+  const auto end = static_cast<float>(Segment_Count());
+  if (!(t0 >= 0.0f && t0 <= t1 && t1 <= end)) {
+    throw new GenericException("CubicBspline::Arc_Length - Parameter value out of range");
+  }
+  if (!(tolerance > 0.0f && tolerance <= FLT_MAX)) {
+    throw new GenericException("CubicBspline::Arc_Length - Bad tolerance");
+  }
+  if (t0 == t1) return 0.0;
+  const std::vector<Piece> pieces = Pieces(t0, t1);
+  std::vector<Speed> speeds;
+  std::vector<double> coarse;
+  speeds.reserve(pieces.size());
+  double estimate = 0.0;
+  double width = 0.0;
+  for (const Piece& piece : pieces) {
+    const float* p[4];
+    Segment_Points(piece.segment, p);
+    speeds.emplace_back(p, d);
+    coarse.push_back(Gauss(speeds.back(), piece.u0, piece.u1));
+    estimate = estimate + coarse.back();
+    width = width + (piece.u1 - piece.u0);
+  }
+  if (!(estimate > 0.0) || std::isinf(estimate)) return estimate;  // 0, NaN or infinite
+  const double relative = tolerance < kLeastTolerance ? kLeastTolerance : tolerance;
+  const double allowed = relative * estimate;
+  double length = 0.0;
+  for (size_t k = 0; k < pieces.size(); k++) {
+    const double share = allowed * ((pieces[k].u1 - pieces[k].u0) / width);
+    length = length + Adaptive(speeds[k], pieces[k].u0, pieces[k].u1, coarse[k], share, 0);
+  }
+  return length;
+}
+
+void CubicBspline::Bounds(float* low, float* high) const {
+  if (!Has_Curve()) throw new GenericException("CubicBspline::Bounds - No curve");
+  std::vector<Range> ranges(d);
+  const int32_t segments = Segment_Count();
+  for (int32_t i = 0; i < segments; i++) {
+    const float* p[4];
+    Segment_Points(i, p);
+    for (uint16_t j = 0; j < d; j++) {
+      double c[4];
+      segment_polynomial::Power_Form(p[0][j], p[1][j], p[2][j], p[3][j], 0.0, c);
+      Add_Extremes(c, ranges[j]);
+    }
+  }
+  for (uint16_t j = 0; j < d; j++) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    low[j] = static_cast<float>(ranges[j].nan ? nan : ranges[j].low);
+    high[j] = static_cast<float>(ranges[j].nan ? nan : ranges[j].high);
+  }
+}
