@@ -36,6 +36,22 @@ class Speed {
     return std::sqrt(sum);
   }
 
+  // Where the speed has a local minimum inside (0, 1), ascending, into
+  // minima; returns how many (at most 2). They are the minima of |C'|^2,
+  // whose derivative over 2 is C'.C'', a cubic. The speed's kinks, where C'
+  // vanishes (a cusp, or a turn of a curve in one dimension), are among them.
+  int Slowest(double minima[segment_polynomial::kMaxDegree]) const {
+    double e[4] = {0.0, 0.0, 0.0, 0.0};
+    for (size_t k = 0; k < b_.size(); k += 3) {
+      const double b0 = b_[k], b1 = b_[k + 1], b2 = b_[k + 2];
+      e[0] = e[0] + b0 * b1;
+      e[1] = e[1] + (2.0 * b0 * b2 + b1 * b1);
+      e[2] = e[2] + 3.0 * b1 * b2;
+      e[3] = e[3] + 2.0 * b2 * b2;
+    }
+    return segment_polynomial::Unit_Roots(e, 3, true, minima);
+  }
+
  private:
   std::vector<double> b_;
 };
@@ -73,12 +89,25 @@ double Adaptive(const Speed& f, double a, double b, double whole, double share, 
          Adaptive(f, middle, b, right, 0.5 * share, depth + 1);
 }
 
-// The part of segment `segment` from u0 to u1 that the length covers.
+// The part of segment `segment` from u0 to u1 that the length covers, cut
+// where the speed is least: u0, the minima between, u1.
 struct Piece {
   int32_t segment;
   double u0;
   double u1;
+  std::vector<double> cuts;
 };
+
+std::vector<double> Cuts(const Speed& speed, double u0, double u1) {
+  std::vector<double> cuts = {u0};
+  double minima[segment_polynomial::kMaxDegree];
+  const int count = speed.Slowest(minima);
+  for (int k = 0; k < count; k++) {
+    if (minima[k] > u0 && minima[k] < u1) cuts.push_back(minima[k]);
+  }
+  cuts.push_back(u1);
+  return cuts;
+}
 
 // The pieces of [t0, t1] (t0 < t1), segment by segment.
 std::vector<Piece> Pieces(float t0, float t1) {
@@ -89,7 +118,7 @@ std::vector<Piece> Pieces(float t0, float t1) {
   for (int32_t i = first; i <= last; i++) {
     const double u0 = i == first ? static_cast<double>(t0) - i : 0.0;
     const double u1 = i == last ? static_cast<double>(t1) - i : 1.0;
-    pieces.push_back({i, u0, u1});
+    pieces.push_back({i, u0, u1, {}});
   }
   return pieces;
 }
@@ -137,27 +166,34 @@ double CubicBspline::Arc_Length(float t0, float t1, float tolerance) const {
     throw new GenericException("CubicBspline::Arc_Length - Bad tolerance");
   }
   if (t0 == t1) return 0.0;
-  const std::vector<Piece> pieces = Pieces(t0, t1);
+  std::vector<Piece> pieces = Pieces(t0, t1);
   std::vector<Speed> speeds;
   std::vector<double> coarse;
   speeds.reserve(pieces.size());
   double estimate = 0.0;
   double width = 0.0;
-  for (const Piece& piece : pieces) {
+  for (Piece& piece : pieces) {
     const float* p[4];
     Segment_Points(piece.segment, p);
     speeds.emplace_back(p, d);
-    coarse.push_back(Gauss(speeds.back(), piece.u0, piece.u1));
-    estimate = estimate + coarse.back();
+    piece.cuts = Cuts(speeds.back(), piece.u0, piece.u1);
+    for (size_t k = 0; k + 1 < piece.cuts.size(); k++) {
+      coarse.push_back(Gauss(speeds.back(), piece.cuts[k], piece.cuts[k + 1]));
+      estimate = estimate + coarse.back();
+    }
     width = width + (piece.u1 - piece.u0);
   }
   if (!(estimate > 0.0) || std::isinf(estimate)) return estimate;  // 0, NaN or infinite
   const double relative = tolerance < kLeastTolerance ? kLeastTolerance : tolerance;
   const double allowed = relative * estimate;
   double length = 0.0;
+  size_t part = 0;
   for (size_t k = 0; k < pieces.size(); k++) {
-    const double share = allowed * ((pieces[k].u1 - pieces[k].u0) / width);
-    length = length + Adaptive(speeds[k], pieces[k].u0, pieces[k].u1, coarse[k], share, 0);
+    const std::vector<double>& cuts = pieces[k].cuts;
+    for (size_t m = 0; m + 1 < cuts.size(); m++) {
+      const double share = allowed * ((cuts[m + 1] - cuts[m]) / width);
+      length = length + Adaptive(speeds[k], cuts[m], cuts[m + 1], coarse[part++], share, 0);
+    }
   }
   return length;
 }

@@ -60,6 +60,68 @@ inline int Quadratic_Roots(double c0, double c1, double c2, double roots[2]) {
   return count;
 }
 
+constexpr int kMaxDegree = 5;
+
+// A root of c (degree `degree`) in [low, high], where c(low) has the sign
+// `low_negative` says and c(high) the other, by bisection to the last bit.
+inline double Bisect(const double* c, int degree, double low, double high, bool low_negative) {
+  for (int step = 0; step < 80; step++) {
+    const double middle = 0.5 * (low + high);
+    if (!(middle > low && middle < high)) break;
+    const double value = Value(c, degree, middle);
+    if (value == 0.0) return middle;
+    if ((value < 0.0) == low_negative) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return 0.5 * (low + high);
+}
+
+// The roots of c (degree 1 to kMaxDegree) strictly inside (0, 1), ascending,
+// into roots; returns how many. With `rising` only those where c goes from
+// negative to positive. Between consecutive roots of the derivative c is
+// monotone, so each such interval holds at most one root, found by
+// bisection where the ends' signs differ.
+inline int Unit_Roots(const double* c, int degree, bool rising, double* roots) {
+  if (degree == 1) {
+    const double root = c[1] != 0.0 ? -c[0] / c[1] : -1.0;
+    if (root > 0.0 && root < 1.0 && (!rising || c[1] > 0.0)) {
+      roots[0] = root;
+      return 1;
+    }
+    return 0;
+  }
+  double derivative[kMaxDegree];
+  for (int k = 1; k <= degree; k++) derivative[k - 1] = k * c[k];
+  double bounds[kMaxDegree + 1];
+  int critical = 0;
+  if (degree == 2) {
+    const double root = c[2] != 0.0 ? -c[1] / (2.0 * c[2]) : -1.0;
+    if (root > 0.0 && root < 1.0) bounds[critical++] = root;
+  } else {
+    critical = Unit_Roots(derivative, degree - 1, false, bounds);
+  }
+  int count = 0;
+  double low = 0.0;
+  double low_value = c[0];
+  for (int k = 0; k <= critical; k++) {
+    const double high = k < critical ? bounds[k] : 1.0;
+    const double high_value = Value(c, degree, high);
+    const bool up = low_value < 0.0 && high_value > 0.0;
+    const bool down = low_value > 0.0 && high_value < 0.0;
+    if (up || (down && !rising)) {
+      roots[count++] = Bisect(c, degree, low, high, up);
+    } else if (high_value == 0.0 && high < 1.0 && (!rising || low_value < 0.0)) {
+      roots[count++] = high;
+    }
+    low = high;
+    low_value = high_value;
+  }
+  return count;
+}
+
 }  // namespace segment_polynomial
 
 #endif

@@ -172,17 +172,20 @@ class BSPLINE_API CubicBspline {
   // The length of the curve from t0 to t1, 0 <= t0 <= t1 <= the curve's end
   // (N() closed, N() - 3 open; the end counts as a limit).
   //
-  // Adaptive Gauss-Legendre quadrature of the speed |C'(t)| per segment:
-  // each piece's 5-point value is compared with the sum over its two
-  // halves, and a piece is accepted when they differ by at most its share
-  // (in proportion to its parameter width) of tolerance times the length.
-  // The bound: the error so estimated is at most tolerance times the
-  // length. The rule is exact for a speed polynomial of degree 9, and the
-  // estimate holds wherever the speed is smooth at the scale of the pieces;
-  // at a cusp (C' = 0), where the speed has a kink, the pieces shrink around
-  // it until it holds. Tolerances below 1e-12 act as 1e-12, and no piece is
-  // split below 2^-30 of a segment. NaN or infinite coordinates give a NaN or
-  // infinite length.
+  // Adaptive Gauss-Legendre quadrature of the speed |C'(t)| per segment.
+  // Each segment is first cut where its speed is least (the minima of
+  // |C'|^2, from a cubic), so that the speed's kinks, at a cusp or at a turn
+  // of a curve in one dimension, fall on the cuts and the speed is smooth on
+  // each piece. A piece's 5-point value is compared with the sum over its
+  // two halves, and the piece is accepted when they differ by at most its
+  // share (in proportion to its parameter width) of tolerance times the
+  // length; otherwise its halves go on alone.
+  // The bound: the error so estimated is at most tolerance times the length
+  // (the rule is exact for a speed polynomial of degree 9, and the estimate
+  // holds where the speed is smooth at the scale of the pieces, as it is
+  // between the cuts). Tolerances below 1e-12 act as 1e-12, and no piece is
+  // split below 2^-30 of a segment. NaN or infinite coordinates give a NaN
+  // or infinite length.
   // Throws "CubicBspline::Arc_Length - No curve" without a curve,
   // "CubicBspline::Arc_Length - Parameter value out of range" unless
   // 0 <= t0 <= t1 <= the end (NaN fails), and
