@@ -13,12 +13,16 @@ namespace {
 
 // ---- Arc length ----
 
-// The speed |C'(u)| of one segment: C'(u) = b[0] + b[1] u + b[2] u^2 per
-// coordinate, the coefficients of coordinate j at b[3 j].
+// The speed |C'(u)| of one segment, from the differences of its control
+// points, coordinate j's three at d[3 j] (Slope_Value), and the power form
+// of C' for locating its minima.
 class Speed {
  public:
-  Speed(const float* const p[4], uint16_t d) : b_(3 * static_cast<size_t>(d)) {
+  Speed(const float* const p[4], uint16_t d) : d_(3 * static_cast<size_t>(d)), b_(d_.size()) {
     for (uint16_t j = 0; j < d; j++) {
+      for (int k = 0; k < 3; k++) {
+        d_[3 * j + k] = static_cast<double>(p[k + 1][j]) - static_cast<double>(p[k][j]);
+      }
       double c[4];
       segment_polynomial::Power_Form(p[0][j], p[1][j], p[2][j], p[3][j], 0.0, c);
       b_[3 * j] = c[1];
@@ -29,8 +33,8 @@ class Speed {
 
   double operator()(double u) const {
     double sum = 0.0;
-    for (size_t k = 0; k < b_.size(); k += 3) {
-      const double v = segment_polynomial::Value(&b_[k], 2, u);
+    for (size_t k = 0; k < d_.size(); k += 3) {
+      const double v = segment_polynomial::Slope_Value(d_[k], d_[k + 1], d_[k + 2], u);
       sum = sum + v * v;
     }
     return std::sqrt(sum);
@@ -53,7 +57,8 @@ class Speed {
   }
 
  private:
-  std::vector<double> b_;
+  std::vector<double> d_;  // differences of the control points
+  std::vector<double> b_;  // C'(u) = b[0] + b[1] u + b[2] u^2 per coordinate
 };
 
 // 5-point Gauss-Legendre quadrature of f over [a, b]: exact for
@@ -72,21 +77,28 @@ double Gauss(const Speed& f, double a, double b) {
   return sum * half;
 }
 
-constexpr int kMaxDepth = 30;          // pieces of 2^-30 of a segment at the least
+constexpr int kMaxDepth = 30;              // pieces of 2^-30 of a segment at the least
+constexpr int kMaxSplits = 4096;           // per piece between cuts
 constexpr double kLeastTolerance = 1e-12;  // below that, double rounding is the error
 
 // The integral of f over [a, b], whose one-piece value is `whole`: accepted
 // when the two halves agree with it within share, else each half with half
 // the share. A NaN difference counts as agreeing, so that non-finite
-// coordinates end the recursion at once.
-double Adaptive(const Speed& f, double a, double b, double whole, double share, int depth) {
+// coordinates end the recursion at once. `splits` counts down the halvings
+// left to the piece: where rounding noise in the speed exceeds every share
+// (coordinates of very different magnitudes in one segment), the halves
+// are taken as they are once it runs out, instead of splitting to the
+// depth limit everywhere.
+double Adaptive(const Speed& f, double a, double b, double whole, double share, int depth,
+                int& splits) {
   const double middle = 0.5 * (a + b);
   const double left = Gauss(f, a, middle);
   const double right = Gauss(f, middle, b);
   const double both = left + right;
-  if (depth >= kMaxDepth || !(std::fabs(both - whole) > share)) return both;
-  return Adaptive(f, a, middle, left, 0.5 * share, depth + 1) +
-         Adaptive(f, middle, b, right, 0.5 * share, depth + 1);
+  if (depth >= kMaxDepth || splits <= 0 || !(std::fabs(both - whole) > share)) return both;
+  splits = splits - 1;
+  const double first = Adaptive(f, a, middle, left, 0.5 * share, depth + 1, splits);
+  return first + Adaptive(f, middle, b, right, 0.5 * share, depth + 1, splits);
 }
 
 // The part of segment `segment` from u0 to u1 that the length covers, cut
@@ -139,14 +151,17 @@ struct Range {
   }
 };
 
-// The extremes of c[0] + c[1] u + c[2] u^2 + c[3] u^3 over [0, 1]: at the
-// ends and where the derivative c[1] + 2 c[2] u + 3 c[3] u^2 vanishes.
-void Add_Extremes(const double c[4], Range& range) {
-  range.Add(c[0]);
-  range.Add(segment_polynomial::Value(c, 3, 1.0));
-  double roots[2];
-  const int count = segment_polynomial::Quadratic_Roots(c[1], 2.0 * c[2], 3.0 * c[3], roots);
-  for (int k = 0; k < count; k++) range.Add(segment_polynomial::Value(c, 3, roots[k]));
+// The extremes of one coordinate of a segment, control coordinates p, over
+// [0, 1]: at the ends and where the derivative c[1] + 2 c[2] u + 3 c[3] u^2
+// of its power form vanishes; the values in the B-spline basis.
+void Add_Extremes(const double p[4], Range& range) {
+  double c[4];
+  segment_polynomial::Power_Form(p[0], p[1], p[2], p[3], 0.0, c);
+  double u[4] = {0.0, 1.0};
+  const int count = 2 + segment_polynomial::Quadratic_Roots(c[1], 2.0 * c[2], 3.0 * c[3], u + 2);
+  for (int k = 0; k < count; k++) {
+    range.Add(segment_polynomial::Point_Value(p[0], p[1], p[2], p[3], u[k]));
+  }
 }
 
 }  // namespace
@@ -192,7 +207,8 @@ double CubicBspline::Arc_Length(float t0, float t1, float tolerance) const {
     const std::vector<double>& cuts = pieces[k].cuts;
     for (size_t m = 0; m + 1 < cuts.size(); m++) {
       const double share = allowed * ((cuts[m + 1] - cuts[m]) / width);
-      length = length + Adaptive(speeds[k], cuts[m], cuts[m + 1], coarse[part++], share, 0);
+      int splits = kMaxSplits;
+      length = length + Adaptive(speeds[k], cuts[m], cuts[m + 1], coarse[part++], share, 0, splits);
     }
   }
   return length;
@@ -206,9 +222,8 @@ void CubicBspline::Bounds(float* low, float* high) const {
     const float* p[4];
     Segment_Points(i, p);
     for (uint16_t j = 0; j < d; j++) {
-      double c[4];
-      segment_polynomial::Power_Form(p[0][j], p[1][j], p[2][j], p[3][j], 0.0, c);
-      Add_Extremes(c, ranges[j]);
+      const double coordinates[4] = {p[0][j], p[1][j], p[2][j], p[3][j]};
+      Add_Extremes(coordinates, ranges[j]);
     }
   }
   for (uint16_t j = 0; j < d; j++) {

@@ -26,6 +26,27 @@ inline void Power_Form(double p0, double p1, double p2, double p3, double origin
   c[3] = (3.0 * (p1 - p2) + p3 - p0) / 6.0;
 }
 
+// The coordinate of the segment at u from its control coordinates p0 .. p3,
+// in the B-spline basis, whose weights are never negative: the rounding
+// error stays within a few units of the last place of the weighted values,
+// where the power form, near u = 1, would cancel its large coefficients.
+inline double Point_Value(double p0, double p1, double p2, double p3, double u) {
+  const double v = 1.0 - u;
+  const double u2 = u * u;
+  const double u3 = u2 * u;
+  return (v * v * v * p0 + (3.0 * u3 - 6.0 * u2 + 4.0) * p1 +
+          (3.0 * (u + u2 - u3) + 1.0) * p2 + u3 * p3) /
+         6.0;
+}
+
+// dC/du of the coordinate at u, as the quadratic B-spline of the
+// differences d0 = p1 - p0, d1 = p2 - p1, d2 = p3 - p2: weights v^2,
+// 1 + 2 u v and u^2 (halved), none negative.
+inline double Slope_Value(double d0, double d1, double d2, double u) {
+  const double v = 1.0 - u;
+  return (v * v * d0 + (1.0 + 2.0 * u * v) * d1 + u * u * d2) / 2.0;
+}
+
 // c[0] + c[1] u + ... + c[degree] u^degree, by Horner's rule.
 inline double Value(const double* c, int degree, double u) {
   double sum = c[degree];

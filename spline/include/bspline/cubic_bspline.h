@@ -204,15 +204,20 @@ class BSPLINE_API CubicBspline {
 
   // The point of the curve nearest to p[0 .. d-1]: writes it into
   // point[0 .. d-1] and its parameter into *t, and returns its distance.
-  // Global: every segment is examined that could hold a point nearer than
-  // the best so far. The distance is that of the point the library
-  // evaluates at t, which is the nearest such point to float rounding
-  // (cusps, loops and folded polygons included); *t is a parameter where
-  // that distance is reached, the lowest on a tie, in [0, N()) closed and
-  // [0, N() - 3] open (the end as a limit). It builds a SegmentIndex for this
-  // one query, an O(n) pass; for many queries on one spline build the index
-  // once (segment_index.h). Non-finite curve points are never nearest; if no
-  // point has a finite distance, *t is 0 and the distance not finite.
+  // Global: every segment is examined whose Bezier hull could hold a point
+  // as near as the best so far, and on each the minima of the squared
+  // distance (a polynomial of degree 6, smooth at cusps and self-crossings)
+  // are found in double from the roots of its derivative. *t is the nearest
+  // float to the parameter of the exact nearest point, the lowest of those
+  // that tie (distances within 1e-12 of the coordinates' scale), in [0, N())
+  // closed and [0, N() - 3] open (the end as a limit); the point is the one
+  // the library evaluates at *t, and the distance its distance from p. So
+  // the distance is the exact least distance to float rounding, cusps, loops
+  // and folded polygons included. This call scans every segment, an O(n)
+  // pass; for many queries on one spline build a SegmentIndex once
+  // (segment_index.h), which answers the same bit for bit. Non-finite curve
+  // points are never nearest; if no point has a finite distance, *t is 0 and
+  // the distance not finite.
   // Throws "CubicBspline::Nearest - No curve" without a curve and
   // "CubicBspline::Nearest - Point not finite" for a NaN or infinite p[j].
   float Nearest(const float* p, float* point, float* t) const;

@@ -3,10 +3,11 @@
 // It holds a copy of the spline, taken when it is built, and a tree of
 // boxes over its segments: each leaf is the box of a segment's Bezier
 // control points, which holds the segment (a Bezier curve lies in the hull
-// of its control points), widened by the float rounding of an evaluation;
-// each inner node holds its two children, consecutive runs of segments.
+// of its control points); each inner node holds its two children, consecutive runs of segments.
 // A query descends nearest box first and skips every box farther than the
-// best point so far, so it examines the few segments near the point.
+// best point so far; at a leaf it also skips a segment whose chord, less how
+// far the segment may stray from it, is farther. So it examines the few
+// segments near the point.
 //
 // The index is the spline as it was: an edit of the spline does not reach
 // it, and a query after an edit answers for the old curve; build a new
@@ -41,8 +42,8 @@ class BSPLINE_API SegmentIndex {
   // The squared distance from p (in double) to the box of node k; 0 inside it.
   double Box_Distance2(int32_t k, const double* p) const;
   // Builds the node for segments first .. last - 1 and its subtree; returns
-  // its number.
-  int32_t Build(int32_t first, int32_t last);
+  // its number. bezier is scratch for one segment's Bezier points.
+  int32_t Build(int32_t first, int32_t last, double* bezier);
 
   CubicBspline spline;
   // Per node: the segments first .. last - 1 it covers, and its second
@@ -50,6 +51,12 @@ class BSPLINE_API SegmentIndex {
   std::vector<int32_t> first;
   std::vector<int32_t> second;
   std::vector<double> boxes;
+  // Per segment: the ends of its chord (2 d doubles) and how far the
+  // segment may lie from it.
+  std::vector<double> chords;
+  std::vector<double> slacks;
+  // The largest finite magnitude of the spline's coordinates.
+  double scale = 0.0;
 };
 
 #endif
