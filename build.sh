@@ -47,15 +47,21 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libbenchmark-dev libeigen3-dev
   mutter pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
   kwin-wayland kwin-style-breeze plasma-wayland-protocols dbus python3-dbus python3-gi
   # The composed-marks test makes a font whose digit pairs kern.
-  python3-fonttools)
+  python3-fonttools
+  # The Python module's tests: pytest, scipy as the reference, matplotlib
+  # for the README's example.
+  python3-pytest python3-scipy python3-matplotlib)
 # What a release is made with (cmake/packaging/make_release.sh): git for the
 # source tarball, dpkg-shlibdeps and file for the Debian packages, rpmbuild
 # and pkg-config for the RPMs, MinGW-w64 and NSIS for the Windows installer
 # and zips, and fakeroot to make them as root's without root; for the arm64
 # Debian packages the aarch64 cross compiler and Debian's arm64 FLTK,
-# beside the machine's own through multiarch.
+# beside the machine's own through multiarch; for python3-bspline (and the
+# module the tests build) pybind11, Python's headers and numpy, and Python's
+# arm64 headers.
 PACKAGE_PACKAGES=("${RUN_PACKAGES[@]}" git dpkg-dev file rpm pkg-config g++-mingw-w64-x86-64-posix nsis fakeroot
-  g++-aarch64-linux-gnu libfltk1.3-dev:arm64)
+  g++-aarch64-linux-gnu libfltk1.3-dev:arm64
+  pybind11-dev python3-dev python3-numpy libpython3.11-dev:arm64)
 TEST_PACKAGES+=("${PACKAGE_PACKAGES[@]}"
   # The package stage (tests/stages/package.sh): Debian's and RPM's
   # checkers of packages, and diffoscope to say why two builds differ;
@@ -77,10 +83,13 @@ TEST_NEEDS="$RUN_NEEDS; GoogleTest, Google Benchmark, Eigen 3; Xvfb, xauth, xdot
 TEST_NEEDS="$TEST_NEEDS; for the lint stage, clang-format 14, clang-tidy, shellcheck and pyflakes"
 PACKAGE_NEEDS="$RUN_NEEDS; git; for the Debian packages dpkg-shlibdeps and file, for the RPMs
   rpmbuild and pkg-config, for the Windows files MinGW-w64 (x86-64, POSIX threads) and makensis; fakeroot;
-  for the arm64 Debian packages the aarch64 cross compiler with Debian's arm64 FLTK 1.3"
+  for the arm64 Debian packages the aarch64 cross compiler with Debian's arm64 FLTK 1.3;
+  for python3-bspline pybind11 2.10 or later, Python 3 with its headers and numpy, and for arm64
+  Python's arm64 headers"
 TEST_NEEDS="$TEST_NEEDS; for the package stage, $PACKAGE_NEEDS, lintian, rpmlint and diffoscope,
   debootstrap and binfmt-support"
-TEST_NEEDS="$TEST_NEEDS; fontTools for Python (a kerning font for a gui test)"
+TEST_NEEDS="$TEST_NEEDS; fontTools for Python (a kerning font for a gui test); for the Python module's
+  tests pytest, scipy and matplotlib"
 
 # What this run installs and builds writes its output here (one log a mode).
 LOG="$BUILD/${1:-}.log"

@@ -40,8 +40,12 @@ install(FILES
 # The license goes with each component, as it must go with every copy.
 # Debian and RPM packages carry it in their own way, one copy per package
 # (cmake/packaging.cmake).
+set(bspline_components Runtime Development Library)
+if(BSPLINE_PYTHON)
+  list(APPEND bspline_components Python)
+endif()
 if(NOT BSPLINE_PACKAGE MATCHES "^(DEB|RPM)$")
-  foreach(component Runtime Development Library)
+  foreach(component IN LISTS bspline_components)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
       DESTINATION ${CMAKE_INSTALL_DOCDIR}
       COMPONENT ${component})

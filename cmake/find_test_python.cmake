@@ -7,43 +7,10 @@
 # Python 3 found, and the gui tests say what is missing. -DE2E_PYTHON=... names
 # one; the configure says which it took.
 
-# bspline_python_has_test_modules(RESULT INTERPRETER): whether it imports numpy and PIL.
-function(bspline_python_has_test_modules result interpreter)
-  execute_process(COMMAND "${interpreter}" -c "import numpy, PIL"
-    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
-  if(status EQUAL 0)
-    set(${result} ON PARENT_SCOPE)
-  else()
-    set(${result} OFF PARENT_SCOPE)
-  endif()
-endfunction()
-
-# bspline_find_test_python(RESULT): the first candidate with numpy and PIL,
-# else the first candidate, else empty.
-function(bspline_find_test_python result)
-  find_package(Python3 COMPONENTS Interpreter QUIET)
-  set(candidates ${Python3_EXECUTABLE})
-  cmake_path(CONVERT "$ENV{PATH}" TO_CMAKE_PATH_LIST path_dirs NORMALIZE)
-  foreach(dir IN LISTS path_dirs ITEMS /usr/bin)
-    if(EXISTS "${dir}/python3" AND NOT IS_DIRECTORY "${dir}/python3")
-      list(APPEND candidates "${dir}/python3")
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES candidates)
-  foreach(candidate IN LISTS candidates)
-    bspline_python_has_test_modules(ok "${candidate}")
-    if(ok)
-      set(${result} "${candidate}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  list(APPEND candidates "")
-  list(GET candidates 0 first)
-  set(${result} "${first}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/find_python_with.cmake)
 
 if(NOT E2E_PYTHON)
-  bspline_find_test_python(found)
+  bspline_find_python_with(found numpy PIL)
   set(E2E_PYTHON "${found}" CACHE FILEPATH "Python 3 with numpy and PIL, for the tests in Python" FORCE)
 endif()
 if(NOT E2E_PYTHON)
@@ -51,7 +18,7 @@ if(NOT E2E_PYTHON)
     "(Debian/Ubuntu: python3 python3-numpy python3-pil), name one with -DE2E_PYTHON=..., "
     "or configure with -DBSPLINE_TESTS=OFF.")
 endif()
-bspline_python_has_test_modules(e2e_python_complete "${E2E_PYTHON}")
+bspline_python_imports(e2e_python_complete "${E2E_PYTHON}" numpy PIL)
 if(e2e_python_complete)
   message(STATUS "Python for the tests: ${E2E_PYTHON} (with numpy and PIL)")
 else()

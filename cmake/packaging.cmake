@@ -3,7 +3,9 @@
 # BSPLINE_PACKAGE (see cmake/packaging_layout.cmake for the build flags):
 #
 #   DEB      libbspline1 (component Library), libbspline-dev (Development),
-#            bspline-editor (Runtime), as Debian splits a library and a program
+#            bspline-editor (Runtime), as Debian splits a library and a program,
+#            and with BSPLINE_PYTHON python3-bspline (Python), the module
+#            for Debian's python3
 #   RPM      bspline-libs, bspline-devel and bspline-editor, the same split
 #            under the names RPM-based distributions use
 #   WINDOWS  a 64-bit NSIS installer of the editor, a portable zip of it, and
@@ -51,6 +53,13 @@ with its control points and its control polygon, and lets you drag the points
 with the mouse while the curve follows. Keys subdivide the polygon, show or
 hide the polygon and the point numbers, and quit. It is built on FLTK and the
 bspline library.")
+set(BSPLINE_PYTHON_SUMMARY "uniform cubic B-spline curves - Python 3 module")
+set(BSPLINE_PYTHON_DESCRIPTION
+  "bspline is a small C++17 library for uniform cubic B-spline curves in any
+dimension, open or closed. This package holds its Python 3 module, bspline:
+a Spline class on numpy arrays that evaluates the curve and its derivative at
+arrays of parameters, subdivides the control polygon, and gives the polyline
+within a tolerance of the curve.")
 
 # The Linux packages of the development files and the editor depend on the
 # shared library's; on Windows the library is static, and Library is empty.
@@ -65,6 +74,8 @@ cpack_add_component(Development DISPLAY_NAME "Development files"
   DESCRIPTION "${BSPLINE_DEVELOPMENT_SUMMARY}" ${needs_library})
 cpack_add_component(Runtime DISPLAY_NAME "B-spline Editor"
   DESCRIPTION "${BSPLINE_RUNTIME_SUMMARY}" ${needs_library})
+cpack_add_component(Python DISPLAY_NAME "Python module"
+  DESCRIPTION "${BSPLINE_PYTHON_SUMMARY}" ${needs_library})
 
 # Stops the configure unless the packages' changelog FILE names this version
 # and package release in its first line (PATTERN): a release gets its entry.
@@ -97,6 +108,10 @@ endfunction()
 
 set(BSPLINE_PACKAGE_COMPONENTS Library Development Runtime)
 if(BSPLINE_PACKAGE STREQUAL "DEB")
+  # The Python module is packaged for Debian alone (docs/packaging.md).
+  if(BSPLINE_PYTHON)
+    list(APPEND BSPLINE_PACKAGE_COMPONENTS Python)
+  endif()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL ${BSPLINE_PACKAGE_COMPONENTS})
@@ -128,6 +143,21 @@ if(BSPLINE_PACKAGE STREQUAL "DEB")
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME bspline-editor)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION graphics)
+  # Debian's Python policy: the module in /usr/lib/python3/dist-packages
+  # with its ABI tag in the name (python/CMakeLists.txt), for the python3
+  # of the version it was built against. dh_python3 would write that
+  # dependency; CPack has none, so it is written here. The C and C++
+  # runtimes come from dpkg-shlibdeps, libbspline1 from the component's.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-bspline)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  if(BSPLINE_PYTHON)
+    string(REPLACE "." ";" version "${BSPLINE_PYTHON_VERSION}")
+    list(GET version 0 major)
+    list(GET version 1 minor)
+    math(EXPR next_minor "${minor} + 1")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${major}.${minor}~), python3 (<< ${major}.${next_minor}), python3-numpy")
+  endif()
 
   set(changelog ${BSPLINE_PACKAGING_DIR}/debian/changelog)
   bspline_check_changelog(${changelog}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a plain build, the install and the library's
-# consumers (tests/stages/consumers/), the unit tests and a short session of the
-# editor again under valgrind memcheck, every test (the editor's gui tests
+# consumers (tests/stages/consumers/), the unit tests, the Python module's
+# tests and a short session of the editor again under valgrind memcheck, every test (the editor's gui tests
 # included) in a build with AddressSanitizer and UndefinedBehaviorSanitizer,
 # cross builds of the library for aarch64 and 32-bit x86 checked against the
 # golden file under qemu-user, the release packages installed and checked
@@ -44,6 +44,16 @@ step "unit tests under valgrind memcheck"
 valgrind -q --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,possible \
   --errors-for-leak-kinds=definite,possible \
   "$(preset_dir plain)/tests/unit/unit_tests" --gtest_brief=1
+
+step "the Python module's tests under valgrind memcheck"
+# Leaks of what the module and the library allocate with operator new are
+# errors; tests/python/valgrind.supp leaves out what the interpreter, numpy
+# and scipy keep at exit. PYTHONMALLOC=malloc lets valgrind see each block.
+(cd "$ROOT/tests/python" && env PYTHONPATH="$(preset_dir plain)/python" PYTHONMALLOC=malloc \
+  PYTHONDONTWRITEBYTECODE=1 BSPLINE_TEST_VALGRIND=1 MPLBACKEND=Agg \
+  valgrind -q --error-exitcode=1 --leak-check=full --show-leak-kinds=definite \
+  --errors-for-leak-kinds=definite --suppressions="$ROOT/tests/python/valgrind.supp" \
+  "$(cache_value "$(preset_dir plain)" Python3_EXECUTABLE)" -m pytest -q -p no:cacheprovider .)
 
 step "the editor under valgrind memcheck (a short hostile session)"
 (cd "$(preset_dir plain)" && "$(cache_value . E2E_PYTHON)" "$ROOT/tests/hostile/hostile_session.py" \

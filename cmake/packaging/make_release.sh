@@ -6,7 +6,7 @@
 # writes into OUT_DIR
 #   bspline-VERSION.tar.gz                 the sources, from `git archive`
 #   libbspline1, libbspline-dev, bspline-editor   Debian packages (.deb),
-#                                          for amd64 and for arm64
+#   python3-bspline                        for amd64 and for arm64
 #   bspline-libs, bspline-devel, bspline-editor   RPMs
 #   bspline-editor-VERSION-win64-setup.exe        64-bit Windows installer
 #   bspline-editor-VERSION-win64-portable.zip     the editor, to run unpacked
@@ -21,6 +21,8 @@
 #
 # The arm64 packages need the aarch64 cross compiler and Debian's arm64 FLTK
 # development package (`./build.sh package` installs them).
+# python3-bspline needs pybind11, Debian's python3 with its headers and numpy,
+# and for arm64 that Python's arm64 headers (libpython3.X-dev:arm64).
 # The Windows files need the MinGW-w64 cross compiler, makensis and FLTK 1.4
 # built for Windows from BSPLINE_FLTK14_ARCHIVE (tests/stages/build_fltk.sh,
 # cached); the RPMs need rpmbuild, and pkg-config, without which rpmbuild
@@ -106,9 +108,29 @@ missing() {
   done
 }
 
+# installed PACKAGE: whether dpkg has it installed.
+installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
+
+# python3-bspline is built for Debian's own python3, the one its dependency
+# on python3 names, whatever python3 comes first on PATH.
+DEBIAN_PYTHON=/usr/bin/python3
+PYTHON_DEB=()
+python_needs="pybind11-dev python3-dev python3-numpy"
+python_absent=""
+for need in $python_needs; do
+  installed "$need" || python_absent+="$need "
+done
+[ -x "$DEBIAN_PYTHON" ] || python_absent+="python3 "
+if [ -z "$python_absent" ]; then
+  PYTHON_DEB=(-DBSPLINE_PYTHON=ON "-DPython3_EXECUTABLE=$DEBIAN_PYTHON")
+  python_version=$("$DEBIAN_PYTHON" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+else
+  SKIPPED+=("python3-bspline: no $python_absent(apt-get install $python_needs)")
+fi
+
 absent=$(missing dpkg-shlibdeps file)
 if [ -z "$absent" ]; then
-  package deb -DBSPLINE_PACKAGE=DEB
+  package deb -DBSPLINE_PACKAGE=DEB ${PYTHON_DEB[@]+"${PYTHON_DEB[@]}"}
 else
   SKIPPED+=("Debian packages: no $absent(apt-get install dpkg-dev file)")
 fi
@@ -117,10 +139,18 @@ fi
 # installed through multiarch (cmake/toolchains/aarch64_multiarch.cmake).
 arm64_needs="g++-aarch64-linux-gnu libfltk1.3-dev:arm64"
 absent=$(missing dpkg-shlibdeps file aarch64-linux-gnu-g++)
-[ "$(dpkg-query -W -f='${Status}' libfltk1.3-dev:arm64 2>/dev/null)" = "install ok installed" ] ||
-  absent+="libfltk1.3-dev:arm64 "
+installed libfltk1.3-dev:arm64 || absent+="libfltk1.3-dev:arm64 "
 if [ -z "$absent" ]; then
-  package deb-arm64 -DBSPLINE_PACKAGE=DEB --toolchain "$SOURCE/cmake/toolchains/aarch64_multiarch.cmake"
+  PYTHON_ARM64=()
+  if [ ${#PYTHON_DEB[@]} -gt 0 ]; then
+    if installed "libpython$python_version-dev:arm64"; then
+      PYTHON_ARM64=("${PYTHON_DEB[@]}")
+    else
+      SKIPPED+=("arm64 python3-bspline: no libpython$python_version-dev:arm64 (apt-get install libpython$python_version-dev:arm64)")
+    fi
+  fi
+  package deb-arm64 -DBSPLINE_PACKAGE=DEB --toolchain "$SOURCE/cmake/toolchains/aarch64_multiarch.cmake" \
+    ${PYTHON_ARM64[@]+"${PYTHON_ARM64[@]}"}
 else
   SKIPPED+=("arm64 Debian packages: no $absent(dpkg --add-architecture arm64; apt-get update; apt-get install dpkg-dev file $arm64_needs)")
 fi

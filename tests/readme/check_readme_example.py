@@ -3,9 +3,10 @@ they stand.
 
     check_readme_example.py README.md examples/quick_start.cpp [OUTPUT]
 
-The README quotes the program in a ```cpp block so that a reader sees it
-without leaving the page; the test command builds and runs the file itself.
-This check keeps the two the same: it passes when one ```cpp block of the
+The README quotes the program in a ```cpp block (```python for a .py
+file) so that a reader sees it without leaving the page; the test command
+builds and runs the file itself.
+This check keeps the two the same: it passes when one such block of the
 README holds the file's text to the character, and otherwise prints how the
 closest block differs. Given OUTPUT, a file holding what the built program
 printed, the next fenced block after the program must hold that text too.
@@ -25,10 +26,11 @@ def print_difference(expected, found, expected_name, found_name):
 
 def check(readme_path, readme, example_path, program, output):
     blocks = [(m.group(1), m.group(2)) for m in FENCED_BLOCK.finditer(readme)]
-    code = [text for language, text in blocks if language == "cpp"]
+    fence = "python" if example_path.endswith(".py") else "cpp"
+    code = [text for language, text in blocks if language == fence]
     if program not in code:
         if not code:
-            print(f"{readme_path} has no ```cpp block; it should show {example_path}")
+            print(f"{readme_path} has no ```{fence} block; it should show {example_path}")
             return 1
         closest = max(code, key=lambda text: difflib.SequenceMatcher(None, text, program).ratio())
         print(f"{readme_path} does not show {example_path} as it stands; the closest block differs:")
@@ -37,7 +39,7 @@ def check(readme_path, readme, example_path, program, output):
     if output is None:
         print(f"{readme_path} shows {example_path} as it stands")
         return 0
-    after = blocks.index(("cpp", program)) + 1
+    after = blocks.index((fence, program)) + 1
     shown = blocks[after][1] if after < len(blocks) else ""
     if shown != output:
         print(f"{readme_path} does not show what {example_path} prints, after the program:")

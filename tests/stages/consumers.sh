@@ -195,20 +195,30 @@ component_files() {
   (cd "$dir" && find . -type f -o -type l | sort)
 }
 
-# Runtime, Development and Library together install everything, and share
-# nothing but the license, which goes with each.
+# Runtime, Development and Library together install everything, with
+# Python where the build has the Python module, and share nothing but the
+# license, which goes with each.
 check_components() {
-  local all runtime development library license=./share/doc/bspline/LICENSE
+  local all runtime development library python license=./share/doc/bspline/LICENSE
   all=$(cd "$PREFIX" && find . -type f -o -type l | sort)
   runtime=$(component_files Runtime)
   development=$(component_files Development)
   library=$(component_files Library)
-  [ "$(printf '%s\n%s\n%s\n' "$runtime" "$development" "$library" | sort -u)" = "$all" ] ||
-    fail "Runtime, Development and Library do not make up the whole install: $(diff <(printf '%s\n%s\n%s\n' "$runtime" "$development" "$library" | sort -u) <(printf '%s\n' "$all"))"
+  python=$(component_files Python)
+  local union
+  union=$(printf '%s\n%s\n%s\n%s\n' "$runtime" "$development" "$library" "$python" | grep . | sort -u)
+  [ "$union" = "$all" ] ||
+    fail "Runtime, Development, Library and Python do not make up the whole install: $(diff <(printf '%s\n' "$union") <(printf '%s\n' "$all"))"
   [ "$(comm -12 <(printf '%s\n' "$runtime") <(printf '%s\n' "$development"))" = "$license" ] ||
     fail "Runtime and Development share more than the license"
   [ "$(printf '%s\n%s\n' "$runtime" "$development" | sort | comm -12 - <(printf '%s\n' "$library"))" = "$license" ] ||
     fail "Library shares more than the license with Runtime and Development"
+  if [ "$(cache_value "$BUILD" BSPLINE_PYTHON)" = ON ]; then
+    [ "$(printf '%s\n%s\n%s\n' "$runtime" "$development" "$library" | sort -u | comm -12 - <(printf '%s\n' "$python"))" = "$license" ] ||
+      fail "Python shares more than the license with the other components"
+    printf '%s\n' "$python" | grep -q '^\./lib/python3/dist-packages/bspline\.cpython-.*\.so$' ||
+      fail "the module bspline is not in Python: $python"
+  fi
   printf '%s\n' "$runtime" | grep -q '^\./bin/bspline-editor$' || fail "the editor is not in Runtime"
   printf '%s\n' "$runtime" | grep -q '\.metainfo\.xml$' || fail "the metainfo is not in Runtime"
   printf '%s\n' "$development" | grep -q '^\./include/bspline/cubic_bspline\.h$' ||
@@ -217,7 +227,7 @@ check_components() {
     printf '%s\n' "$library" | grep -q '/libbspline\.so\.1$' || fail "libbspline.so.1 is not in Library"
     printf '%s\n' "$development" | grep -q '/libbspline\.so$' || fail "libbspline.so is not in Development"
   fi
-  echo "  components: Runtime $(printf '%s\n' "$runtime" | wc -l) files, Development $(printf '%s\n' "$development" | wc -l) files, Library $(printf '%s\n' "$library" | wc -l) files"
+  echo "  components: Runtime $(printf '%s\n' "$runtime" | wc -l) files, Development $(printf '%s\n' "$development" | wc -l) files, Library $(printf '%s\n' "$library" | wc -l) files, Python $(printf '%s\n' "$python" | grep -c .) files"
 }
 
 # Installed to /usr (staged with DESTDIR), bspline.pc gives paths that

@@ -17,14 +17,19 @@
 #    pkg-config and print the right curve, and a package of them would
 #    depend on libbspline1 of this version or later (its shlibs file); `apt-get purge` leaves no file of
 #    the packages and no entry in the loader's cache behind.
-# 3. The arm64 Debian packages (lintian'd as in 1), in a Debian 12 arm64
+# 3. python3-bspline installed with apt in a clean Debian 12 amd64 system
+#    made once with debootstrap and cached (package_python.sh): its Depends
+#    bring python3 and numpy, the module imports from dist-packages and
+#    computes (check_python_package.py), and `apt-get purge` leaves nothing.
+# 4. The arm64 Debian packages (lintian'd as in 1), in a Debian 12 arm64
 #    system run through qemu-user, made once with debootstrap and cached
 #    (package_arm64.sh):
 #    `apt-get install ./*_arm64.deb` pulls in every dependency; the installed
 #    editor passes the window and start-picture tests there; libbspline-dev
 #    builds examples/quick_start.cpp with find_package and with pkg-config,
-#    and it prints what the README shows; `apt-get purge` leaves nothing.
-# 4. Under wine, in a prefix of its own: the installer runs silently (/S);
+#    and it prints what the README shows; python3-bspline imports and
+#    computes as in 3; `apt-get purge` leaves nothing.
+# 5. Under wine, in a prefix of its own: the installer runs silently (/S);
 #    the installed editor passes the window test and shows its own icon;
 #    the Start-menu shortcut and the uninstall entry exist; the uninstaller
 #    removes them and everything else the installer put there. The unpacked portable zip
@@ -32,7 +37,7 @@
 #    name, builds the examples with the MinGW-w64 compiler through
 #    find_package and through pkg-config, and names no folder of the build
 #    machine.
-# 5. Reproducible: a second release from a clone of the repository in another
+# 6. Reproducible: a second release from a clone of the repository in another
 #    folder, with a space in its name, on another host name, as another user,
 #    in another time zone and locale (see varied_environment), must give the
 #    same SHA256SUMS; a file that differs is named, and diffoscope (where
@@ -55,6 +60,7 @@ EXAMPLES=(evaluate_and_refine quick_start)
 started=$(date +%s)
 INSTALLED_DEBS=0
 source "$(dirname "$0")/package_arm64.sh"
+source "$(dirname "$0")/package_python.sh"
 
 fail() {
   echo "FAILED: $*" >&2
@@ -143,7 +149,8 @@ lint_packages() {
   else
     lintian --pedantic --fail-on error,warning "$RELEASE"/*.deb >"$WORK/lintian.log" 2>&1 ||
       { cat "$WORK/lintian.log"; fail "lintian found errors or warnings in the Debian packages"; }
-    echo "lintian --pedantic: no errors or warnings in ${DEBS[*]} ($(for deb in "$RELEASE"/*.deb; do
+    echo "lintian --pedantic: no errors or warnings in $(for deb in "$RELEASE"/*.deb; do
+      dpkg-deb -f "$deb" Package; done | sort -u | xargs) ($(for deb in "$RELEASE"/*.deb; do
       dpkg-deb -f "$deb" Architecture; done | sort -u | xargs))"
   fi
   if [ -n "$(missing rpmlint)" ]; then
@@ -270,10 +277,10 @@ loader_knows_library() {
   grep -q 'libbspline\.so\.1 ' <<<"$cache"
 }
 
-# The files and folders the packages own, one a line.
+# owned_paths PACKAGE...: the files and folders the packages own, one a line.
 owned_paths() {
   local package
-  for package in "${DEBS[@]}"; do
+  for package in "$@"; do
     in_system dpkg -L "$package"
   done | sort -u
 }
@@ -355,7 +362,7 @@ check_installed_debs() {
   )
 
   local owned
-  owned=$(owned_paths)
+  owned=$(owned_paths "${DEBS[@]}")
   remove_debs
   check_purged "$owned"
   echo "apt-get purge removed every file of the packages, and the library from the loader's cache"
@@ -567,6 +574,7 @@ on_exit stop_wine
 make_release
 lint_packages
 check_installed_debs
+check_python_debs
 check_arm64_debs
 check_windows_files
 check_reproducible

@@ -93,51 +93,87 @@ find_archive() {
   [ -n "$ARCHIVE_URI" ]
 }
 
-# The arm64 system's apt sources: Debian 12 with its updates and security
+# A Debian 12 system's apt sources: Debian 12 with its updates and security
 # fixes, from the archives that the machine itself uses.
-arm64_sources() {
+system_sources() {
   echo "deb $ARCHIVE_URI $ARM64_SUITE main"
   echo "deb $ARCHIVE_URI $ARM64_SUITE-updates main"
   [ -z "$SECURITY_URI" ] || echo "deb $SECURITY_URI $ARM64_SUITE-security main"
 }
 
-# Makes the cached arm64 system (run by build_once, whose || turns off set
-# -e here).
-make_arm64_system() {
-  local packages
-  packages=$(IFS=,; echo "${ARM64_SYSTEM_PACKAGES[*]}")
-  debootstrap --arch=arm64 --variant=minbase --include="$packages" "$ARM64_SUITE" \
-    "$ARM64_CACHE/root" "$ARCHIVE_URI" || return 1
-  chroot "$ARM64_CACHE/root" apt-get clean
+# make_system ARCH CACHE PACKAGE...: makes a Debian 12 system of that
+# architecture in CACHE/root with debootstrap, with the packages besides its
+# minimal base (run by build_once, whose || turns off set -e here).
+make_system() {
+  local arch=$1 cache=$2 packages
+  shift 2
+  packages=$(IFS=,; echo "$*")
+  debootstrap --arch="$arch" --variant=minbase ${packages:+"--include=$packages"} "$ARM64_SUITE" \
+    "$cache/root" "$ARCHIVE_URI" || return 1
+  chroot "$cache/root" apt-get clean
 }
 
-# Unmounts the run's copy of the arm64 system and removes it with its logs.
-remove_arm64_copy() {
-  [ -d "$ARM64_WORK" ] || return 0
-  unmount_under "$ARM64_WORK"
-  rm -rf "$ARM64_WORK"
+make_arm64_system() { make_system arm64 "$ARM64_CACHE" "${ARM64_SYSTEM_PACKAGES[@]}"; }
+
+# remove_system_copy WORK: unmounts a run's copy of a system in WORK and
+# removes it with its logs.
+remove_system_copy() {
+  [ -d "$1" ] || return 0
+  unmount_under "$1"
+  rm -rf "$1"
 }
 
-# Makes ARM64_WORK/root, a copy of the cached system for this run, with /proc,
-# the machine's name servers and apt sources, the packages in /tmp/debs and
-# the examples in /tmp/examples. However the stage ends, it is unmounted; it
-# is removed after a pass (remove_arm64_copy), and kept after a failure.
-copy_arm64_system() {
-  local root="$ARM64_WORK/root"
-  remove_arm64_copy
-  mkdir -p "$ARM64_WORK/upper" "$ARM64_WORK/overlay-work" "$root"
-  on_exit 'unmount_under "$ARM64_WORK"'
+# copy_system CACHE WORK: makes WORK/root, a copy of the cached system
+# CACHE/root for this run, with /proc, the machine's name servers and apt
+# sources, and an empty /tmp/debs. However the stage ends, it is unmounted;
+# it is removed after a pass (remove_system_copy), and kept after a failure.
+copy_system() {
+  local cache=$1 work=$2 root="$2/root"
+  remove_system_copy "$work"
+  mkdir -p "$work/upper" "$work/overlay-work" "$root"
+  on_exit "unmount_under $(printf '%q' "$work")"
   if ! mount -t overlay overlay \
-    -o "lowerdir=$ARM64_CACHE/root,upperdir=$ARM64_WORK/upper,workdir=$ARM64_WORK/overlay-work" \
+    -o "lowerdir=$cache/root,upperdir=$work/upper,workdir=$work/overlay-work" \
     "$root" 2>/dev/null; then
-    cp -a "$ARM64_CACHE/root/." "$root/"
+    cp -a "$cache/root/." "$root/"
   fi
-  mount -t proc proc "$root/proc" || fail "could not mount /proc in the arm64 system"
+  mount -t proc proc "$root/proc" || fail "could not mount /proc in the system in $work"
   cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-  arm64_sources >"$root/etc/apt/sources.list"
+  system_sources >"$root/etc/apt/sources.list"
   mkdir -p "$root/tmp/debs"
-  cp "${ARM64_DEBS[@]}" "$root/tmp/debs/"
-  cp -r "$ROOT/examples" "$root/tmp/examples"
+}
+
+# The run's copy of the arm64 system, with the packages in /tmp/debs and the
+# examples in /tmp/examples.
+copy_arm64_system() {
+  copy_system "$ARM64_CACHE" "$ARM64_WORK"
+  cp "${ARM64_DEBS[@]}" "$ARM64_WORK/root/tmp/debs/"
+  cp -r "$ROOT/examples" "$ARM64_WORK/root/tmp/examples"
+}
+
+# systems_possible WHAT: whether the machine can make and enter Debian 12
+# systems: root, debootstrap, and the Debian archive of its apt sources within
+# reach (find_archive sets ARCHIVE_URI). Otherwise says that WHAT is skipped
+# and why, and returns 1.
+systems_possible() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped $1: debootstrap, mount and chroot need root"
+    return 1
+  fi
+  if [ -n "$(missing debootstrap)" ]; then
+    skip "$1 (no debootstrap)" "debootstrap"
+    return 1
+  fi
+  if ! find_archive; then
+    echo "skipped $1: the machine's apt sources name no Debian archive (apt-get update?)"
+    return 1
+  fi
+  if ! /usr/lib/apt/apt-helper download-file "${ARCHIVE_URI}dists/$ARM64_SUITE/InRelease" \
+    "$WORK/debian-InRelease" >"$WORK/debian-archive.log" 2>&1; then
+    echo "skipped $1: no access to the package archive ${ARCHIVE_URI}:"
+    tail -n 2 "$WORK/debian-archive.log"
+    return 1
+  fi
 }
 
 # The quick_start example built in the arm64 system one WAY into the folder
@@ -157,20 +193,15 @@ check_quick_start() {
 
 check_arm64_debs() {
   step "package: the arm64 Debian packages in a Debian 12 arm64 system"
-  local arm64_started package absent
+  local arm64_started package
   arm64_started=$(date +%s)
   if [ -z "$(find "$RELEASE" -maxdepth 1 -name '*_arm64.deb')" ]; then
     echo "skipped the arm64 checks: the release has no arm64 packages (see above)"
     return 0
   fi
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "skipped the arm64 system: debootstrap, mount and chroot need root"
-    return 0
-  fi
-  absent=$(missing debootstrap qemu-aarch64-static)
-  if [ -n "$absent" ]; then
-    skip "the arm64 system (no ${absent% })" \
-      "debootstrap qemu-user-static binfmt-support"
+  systems_possible "the arm64 system" || return 0
+  if [ -n "$(missing qemu-aarch64-static)" ]; then
+    skip "the arm64 system (no qemu-aarch64-static)" "qemu-user-static binfmt-support"
     return 0
   fi
   if ! enable_aarch64_handler; then
@@ -179,19 +210,12 @@ check_arm64_debs() {
     echo "  (./build.sh test does), and where binfmt_misc is not mounted: mount -t binfmt_misc none $BINFMT"
     return 0
   fi
-  if ! find_archive; then
-    echo "skipped the arm64 system: the machine's apt sources name no Debian archive (apt-get update?)"
-    return 0
-  fi
-  if ! /usr/lib/apt/apt-helper download-file "${ARCHIVE_URI}dists/$ARM64_SUITE/InRelease" \
-    "$WORK/arm64-InRelease" >"$WORK/arm64-archive.log" 2>&1; then
-    echo "skipped the arm64 system: no access to the package archive ${ARCHIVE_URI}:"
-    tail -n 2 "$WORK/arm64-archive.log"
-    return 0
-  fi
 
+  # python3-bspline too, where the release has it for arm64.
+  local packages=("${DEBS[@]}")
+  [ -z "$(find "$RELEASE" -maxdepth 1 -name "${PYTHON_DEB}_*_arm64.deb")" ] || packages+=("$PYTHON_DEB")
   ARM64_DEBS=()
-  for package in "${DEBS[@]}"; do
+  for package in "${packages[@]}"; do
     ARM64_DEBS+=("$(released "${package}_*_arm64.deb")")
   done
   unmount_under "$ARM64_CACHE"
@@ -207,8 +231,8 @@ check_arm64_debs() {
   done
   run "$ARM64_WORK/install.log" in_system apt-get install -y --no-install-recommends "${inside[@]}"
   loader_knows_library || fail "libbspline.so.1 is not in the arm64 system's loader's cache"
-  echo "apt-get install ./*_arm64.deb in the arm64 system installed ${DEBS[*]} and the" \
-    "$(($(grep -c '^Setting up' "$ARM64_WORK/install.log") - ${#DEBS[@]})) packages they need from the archive"
+  echo "apt-get install ./*_arm64.deb in the arm64 system installed ${packages[*]} and the" \
+    "$(($(grep -c '^Setting up' "$ARM64_WORK/install.log") - ${#packages[@]})) packages they need from the archive"
   grep -qx 'Exec=bspline-editor' "$SYSTEM_ROOT/usr/share/applications/bspline-editor.desktop" &&
     [ -x "$SYSTEM_ROOT/usr/bin/bspline-editor" ] || fail "the arm64 system has no menu entry for the editor"
 
@@ -234,11 +258,15 @@ check_arm64_debs() {
     /tmp/examples/quick_start.cpp "${flags[@]}" -o /tmp/pkg-config/quick_start
   check_quick_start "with pkg-config against the arm64 libbspline-dev" pkg-config
 
+  if [[ " ${packages[*]} " == *" $PYTHON_DEB "* ]]; then
+    check_python_module "$ARM64_WORK" "$PYTHON_DEB for arm64, in the arm64 system,"
+  fi
+
   local owned
-  owned=$(owned_paths)
-  run "$ARM64_WORK/purge.log" in_system apt-get purge -y "${DEBS[@]}"
+  owned=$(owned_paths "${packages[@]}")
+  run "$ARM64_WORK/purge.log" in_system apt-get purge -y "${packages[@]}"
   check_purged "$owned"
   echo "apt-get purge removed every file of the arm64 packages, and the library from the loader's cache"
-  remove_arm64_copy
+  remove_system_copy "$ARM64_WORK"
   echo "the arm64 checks took $(($(date +%s) - arm64_started)) s"
 }
