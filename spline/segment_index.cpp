@@ -295,8 +295,8 @@ int32_t SegmentIndex::Build(int32_t first_segment, int32_t last_segment, double*
     const float* P[4];
     spline.Segment_Points(first_segment, P);
     Bezier_Points(P, d, bezier);
-    Segment_Box(bezier, d, &boxes[2 * static_cast<size_t>(d) * node]);
-    double* chord = &chords[2 * static_cast<size_t>(d) * first_segment];
+    Segment_Box(bezier, d, boxes.data() + 2 * static_cast<size_t>(d) * node);
+    double* chord = chords.data() + 2 * static_cast<size_t>(d) * first_segment;
     std::copy(bezier, bezier + d, chord);
     std::copy(bezier + 3 * d, bezier + 4 * d, chord + d);
     slacks[first_segment] = Chord_Slack(bezier, d);
@@ -308,7 +308,7 @@ int32_t SegmentIndex::Build(int32_t first_segment, int32_t last_segment, double*
   const int32_t right = Build(middle, last_segment, bezier);
   second[node] = right;
   // The vector may have grown: take the pointers only now.
-  double* box = &boxes[2 * static_cast<size_t>(d) * node];
+  double* box = boxes.data() + 2 * static_cast<size_t>(d) * node;
   const double* a = Box(left);
   const double* b = Box(right);
   for (uint16_t j = 0; j < 2 * d; j++) {
@@ -336,7 +336,7 @@ float SegmentIndex::Nearest(const float* p, float* point, float* t) const {
     if (search.Prunes(distance2)) continue;
     if (second[node] < 0) {
       const int32_t i = first[node];
-      const double* chord = &chords[2 * static_cast<size_t>(d) * i];
+      const double* chord = chords.data() + 2 * static_cast<size_t>(d) * i;
       if (search.Prunes(Chord_Bound2(chord, chord + d, slacks[i], d, search.P()))) continue;
       const float* P[4];
       spline.Segment_Points(i, P);

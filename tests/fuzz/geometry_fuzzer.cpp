@@ -17,6 +17,7 @@
 // Those checks apply to moderate coordinates (finite, at most 1e15 in
 // magnitude), where float rounding has a bound; on others only the errors
 // and the absence of crashes, hangs and sanitizer reports are checked.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -218,7 +219,7 @@ class Session {
     } else {
       std::vector<float> bezier(4 * static_cast<size_t>(D()) * Segments());
       spline_.Bezier_Segments(bezier.data());
-      std::memcpy(out, bezier.data() + bezier.size() - D(), D() * sizeof(float));
+      std::copy(bezier.end() - D(), bezier.end(), out);
     }
   }
 
@@ -334,7 +335,15 @@ class Session {
     const double slack = 1e-5 * largest + 1e-30;
     std::vector<float> at(D());
     Point_At(t, at.data());
-    for (uint16_t j = 0; j < D(); j++) EXPECT(Same(at[j], point[j]));
+    // The library's own point at t; at the end of an open curve its limit,
+    // which the last Bezier point gives to rounding.
+    for (uint16_t j = 0; j < D(); j++) {
+      if (t < End()) {
+        EXPECT(Same(at[j], point[j]));
+      } else {
+        EXPECT(std::fabs(static_cast<double>(at[j]) - point[j]) <= 1e-6 * largest + 1e-30);
+      }
+    }
     EXPECT(std::fabs(Distance(at.data(), p.data(), D()) - distance) <= 1e-6 * distance + 1e-30);
     for (int k = 0; k < 16 * Segments(); k++) {
       spline_.EvaluatePoint(static_cast<float>(k) / 16.0f, at.data());
