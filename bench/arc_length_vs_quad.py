@@ -65,8 +65,8 @@ def main():
     mine, quad = (statistics.median(t) for t in times)
     print(f"closed spline of {segments} points, length {ours:.6f} (quad {theirs:.6f}, "
           f"relative difference {abs(ours - theirs) / theirs:.1e})")
-    print(f"| workload | bspline | scipy quad | quad / bspline |")
-    print(f"|---|---|---|---|")
+    print("| workload | bspline | scipy quad | quad / bspline |")
+    print("|---|---|---|---|")
     print(f"| arc length, closed, {segments} segments, 1e-6 | {mine * 1e6:.1f} us | "
           f"{quad * 1e3:.2f} ms | {quad / mine:.0f}x |")
 

@@ -28,7 +28,8 @@ constexpr py::ssize_t kQueriesWithoutGil = 64;
 std::unique_ptr<LockedSpline> Through(const py::object& points, bool closed) {
   array_conversion::Polygon polygon = array_conversion::Polygon_From(points);
   std::vector<float*> rows = polygon.Rows();
-  auto spline = std::make_unique<LockedSpline>(polygon.dimension, polygon.count, rows.data(), closed);
+  auto spline =
+      std::make_unique<LockedSpline>(polygon.dimension, polygon.count, rows.data(), closed);
   CubicBspline& through = spline->Unpublished();
   through.Interpolate(through);
   return spline;
@@ -61,8 +62,8 @@ py::tuple Nearest(const LockedSpline& spline, const py::object& p) {
     float* out = point.mutable_data();
     const float* in = queries.data();
     float t = 0.0f;
-    const float distance = spline.Read(
-        Gil::kKeep, [&](const CubicBspline& s) { return s.Nearest(in, out, &t); });
+    const float distance =
+        spline.Read(Gil::kKeep, [&](const CubicBspline& s) { return s.Nearest(in, out, &t); });
     return py::make_tuple(t, point, distance);
   }
   std::vector<py::ssize_t> shape(queries.shape(), queries.shape() + queries.ndim() - 1);
@@ -75,14 +76,13 @@ py::tuple Nearest(const LockedSpline& spline, const py::object& p) {
   float* t_out = ts.mutable_data();
   float* point_out = points.mutable_data();
   float* distance_out = distances.mutable_data();
-  spline.Read(count >= kQueriesWithoutGil ? Gil::kRelease : Gil::kKeep,
-              [&](const CubicBspline& s) {
-                if (count == 0) return;
-                const SegmentIndex index(s);
-                for (py::ssize_t k = 0; k < count; k++) {
-                  distance_out[k] = index.Nearest(in + k * d, point_out + k * d, t_out + k);
-                }
-              });
+  spline.Read(count >= kQueriesWithoutGil ? Gil::kRelease : Gil::kKeep, [&](const CubicBspline& s) {
+    if (count == 0) return;
+    const SegmentIndex index(s);
+    for (py::ssize_t k = 0; k < count; k++) {
+      distance_out[k] = index.Nearest(in + k * d, point_out + k * d, t_out + k);
+    }
+  });
   return py::make_tuple(ts, points, distances);
 }
 
@@ -103,8 +103,10 @@ FloatArray Bezier(const LockedSpline& spline) {
     s.Bezier_Segments(values.data());
     return s.Segment_Count();
   });
-  FloatArray flat = array_conversion::Array_Of(std::move(values), 4 * static_cast<std::size_t>(segments), d);
-  return flat.reshape({static_cast<py::ssize_t>(segments), py::ssize_t{4}, static_cast<py::ssize_t>(d)});
+  FloatArray flat =
+      array_conversion::Array_Of(std::move(values), 4 * static_cast<std::size_t>(segments), d);
+  return flat.reshape(
+      {static_cast<py::ssize_t>(segments), py::ssize_t{4}, static_cast<py::ssize_t>(d)});
 }
 
 std::string Svg_Path(const LockedSpline& spline) {

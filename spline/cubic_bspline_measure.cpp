@@ -18,8 +18,8 @@ namespace {
 // of C' for locating its minima.
 class Speed {
  public:
-  Speed(const float* const p[4], uint16_t d) : d_(3 * static_cast<size_t>(d)), b_(d_.size()) {
-    for (uint16_t j = 0; j < d; j++) {
+  Speed(const float* const p[4], size_t d) : d_(3 * d), b_(d_.size()) {
+    for (size_t j = 0; j < d; j++) {
       for (int k = 0; k < 3; k++) {
         d_[3 * j + k] = static_cast<double>(p[k + 1][j]) - static_cast<double>(p[k][j]);
       }

@@ -40,16 +40,16 @@ constexpr double kTie = 1e-12;
 
 // The power forms of the segment's coordinates relative to p: coordinate j
 // of C(u) - p is a[4 j] + a[4 j + 1] u + a[4 j + 2] u^2 + a[4 j + 3] u^3.
-void Relative_Power_Form(const float* const P[4], uint16_t d, const double* p, double* a) {
-  for (uint16_t j = 0; j < d; j++) {
+void Relative_Power_Form(const float* const P[4], size_t d, const double* p, double* a) {
+  for (size_t j = 0; j < d; j++) {
     segment_polynomial::Power_Form(P[0][j], P[1][j], P[2][j], P[3][j], p[j], a + 4 * j);
   }
 }
 
 // The coefficients of D'(u) / 2 = (C(u) - p).C'(u) from those power forms.
-void Distance_Slope(const double* a, uint16_t d, double e[6]) {
+void Distance_Slope(const double* a, size_t d, double e[6]) {
   for (int k = 0; k < 6; k++) e[k] = 0.0;
-  for (uint16_t j = 0; j < d; j++) {
+  for (size_t j = 0; j < d; j++) {
     const double* c = a + 4 * j;
     e[0] = e[0] + c[0] * c[1];
     e[1] = e[1] + (2.0 * c[0] * c[2] + c[1] * c[1]);
@@ -62,11 +62,11 @@ void Distance_Slope(const double* a, uint16_t d, double e[6]) {
 
 // D(u) of the segment with control points P, p in double, in the B-spline
 // basis (segment_polynomial::Point_Value).
-double Distance2_At(const float* const P[4], uint16_t d, const double* p, double u) {
+double Distance2_At(const float* const P[4], size_t d, const double* p, double u) {
   double sum = 0.0;
-  for (uint16_t j = 0; j < d; j++) {
-    const double v = segment_polynomial::Point_Value(P[0][j] - p[j], P[1][j] - p[j],
-                                                     P[2][j] - p[j], P[3][j] - p[j], u);
+  for (size_t j = 0; j < d; j++) {
+    const double v = segment_polynomial::Point_Value(P[0][j] - p[j], P[1][j] - p[j], P[2][j] - p[j],
+                                                     P[3][j] - p[j], u);
     sum = sum + v * v;
   }
   return sum;
@@ -76,8 +76,8 @@ double Distance2_At(const float* const P[4], uint16_t d, const double* p, double
 
 // The Bezier control points of a segment in double, coordinate j of point
 // k at b[k d + j]: the segment lies in their convex hull.
-void Bezier_Points(const float* const P[4], uint16_t d, double* b) {
-  for (uint16_t j = 0; j < d; j++) {
+void Bezier_Points(const float* const P[4], size_t d, double* b) {
+  for (size_t j = 0; j < d; j++) {
     const double p0 = P[0][j], p1 = P[1][j], p2 = P[2][j], p3 = P[3][j];
     b[j] = (p0 + 4.0 * p1 + p2) / 6.0;
     b[d + j] = (2.0 * p1 + p2) / 3.0;
@@ -88,8 +88,8 @@ void Bezier_Points(const float* const P[4], uint16_t d, double* b) {
 
 // The box of a segment's Bezier points b, low corner then high: it holds
 // the segment. NaN coordinates give a NaN box, which never prunes.
-void Segment_Box(const double* b, uint16_t d, double* box) {
-  for (uint16_t j = 0; j < d; j++) {
+void Segment_Box(const double* b, size_t d, double* box) {
+  for (size_t j = 0; j < d; j++) {
     double low = b[j], high = b[j];
     bool nan = std::isnan(b[j]);
     for (int k = 1; k < 4; k++) {
@@ -103,9 +103,9 @@ void Segment_Box(const double* b, uint16_t d, double* box) {
 }
 
 // The squared distance from p to a box; 0 inside it, NaN for a NaN box.
-double Box_Distance2(const double* box, uint16_t d, const double* p) {
+double Box_Distance2(const double* box, size_t d, const double* p) {
   double sum = 0.0;
-  for (uint16_t j = 0; j < d; j++) {
+  for (size_t j = 0; j < d; j++) {
     double gap = 0.0;
     if (p[j] < box[j]) gap = box[j] - p[j];
     if (p[j] > box[d + j]) gap = p[j] - box[d + j];
@@ -116,9 +116,9 @@ double Box_Distance2(const double* box, uint16_t d, const double* p) {
 }
 
 // The distance from p to the chord from b0 to b3, points of d coordinates.
-double Chord_Distance(const double* b0, const double* b3, uint16_t d, const double* p) {
+double Chord_Distance(const double* b0, const double* b3, size_t d, const double* p) {
   double along = 0.0, length2 = 0.0;
-  for (uint16_t j = 0; j < d; j++) {
+  for (size_t j = 0; j < d; j++) {
     const double v = b3[j] - b0[j];
     along = along + (p[j] - b0[j]) * v;
     length2 = length2 + v * v;
@@ -126,7 +126,7 @@ double Chord_Distance(const double* b0, const double* b3, uint16_t d, const doub
   double s = length2 > 0.0 ? along / length2 : 0.0;
   s = s < 0.0 ? 0.0 : (s > 1.0 ? 1.0 : s);
   double sum = 0.0;
-  for (uint16_t j = 0; j < d; j++) {
+  for (size_t j = 0; j < d; j++) {
     const double gap = p[j] - (b0[j] + s * (b3[j] - b0[j]));
     sum = sum + gap * gap;
   }
@@ -139,22 +139,23 @@ double Chord_Distance(const double* b0, const double* b3, uint16_t d, const doub
 // from it (the distance from a convex set is convex, so over the hull it is
 // greatest at a corner): no point of the segment is nearer to p than the
 // chord's distance less h.
-double Chord_Slack(const double* b, uint16_t d) {
-  return std::fmax(Chord_Distance(b, b + 3 * d, d, b + d), Chord_Distance(b, b + 3 * d, d, b + 2 * d));
+double Chord_Slack(const double* b, size_t d) {
+  return std::fmax(Chord_Distance(b, b + 3 * d, d, b + d),
+                   Chord_Distance(b, b + 3 * d, d, b + 2 * d));
 }
 
 // The square of that bound; NaN (which never prunes) for NaN points.
-double Chord_Bound2(const double* b0, const double* b3, double slack, uint16_t d, const double* p) {
+double Chord_Bound2(const double* b0, const double* b3, double slack, size_t d, const double* p) {
   const double gap = Chord_Distance(b0, b3, d, p) - slack;
   if (std::isnan(gap) || std::isnan(slack)) return NAN;
   return gap > 0.0 ? gap * gap : 0.0;
 }
 
 // The largest finite magnitude of the segment's control coordinates.
-double Largest_Coordinate(const float* const P[4], uint16_t d) {
+double Largest_Coordinate(const float* const P[4], size_t d) {
   double largest = 0.0;
   for (int k = 0; k < 4; k++) {
-    for (uint16_t j = 0; j < d; j++) {
+    for (size_t j = 0; j < d; j++) {
       const double size = std::fabs(static_cast<double>(P[k][j]));
       if (size <= std::numeric_limits<double>::max()) largest = std::fmax(largest, size);
     }
@@ -178,8 +179,12 @@ struct Candidate {
 template <class Evaluate>
 class Search {
  public:
-  Search(const float* query, uint16_t d, int32_t count, bool loop, double scale, Evaluate evaluate)
-      : d_(d), count_(count), loop_(loop), evaluate_(std::move(evaluate)), p_(query, query + d),
+  Search(const float* query, size_t d, int32_t count, bool loop, double scale, Evaluate evaluate)
+      : d_(d),
+        count_(count),
+        loop_(loop),
+        evaluate_(std::move(evaluate)),
+        p_(query, query + d),
         a_(4 * static_cast<size_t>(d)) {
     double size = scale;
     for (double x : p_) size = std::fmax(size, std::fabs(x));
@@ -218,7 +223,7 @@ class Search {
     *t = chosen;
     evaluate_(chosen, point);
     double sum = 0.0;
-    for (uint16_t j = 0; j < d_; j++) {
+    for (size_t j = 0; j < d_; j++) {
       const double gap = static_cast<double>(point[j]) - p_[j];
       sum = sum + gap * gap;
     }
@@ -252,21 +257,22 @@ class Search {
     near_.push_back({distance2, Parameter(i, u)});
   }
 
-  uint16_t d_;
+  size_t d_;
   int32_t count_;
   bool loop_;
   Evaluate evaluate_;
   std::vector<double> p_;
   std::vector<double> a_;  // the power forms of the segment examined
-  double margin_ = 0.0;  // in distance
+  double margin_ = 0.0;    // in distance
   double best_ = kInfinity;
   double limit_ = kInfinity;
   std::vector<Candidate> near_;
 };
 
-void Check_Point(const float* p, uint16_t d) {
-  for (uint16_t j = 0; j < d; j++) {
-    if (!std::isfinite(p[j])) throw new GenericException("CubicBspline::Nearest - Point not finite");
+void Check_Point(const float* p, size_t d) {
+  for (size_t j = 0; j < d; j++) {
+    if (!std::isfinite(p[j]))
+      throw new GenericException("CubicBspline::Nearest - Point not finite");
   }
 }
 
@@ -275,7 +281,7 @@ void Check_Point(const float* p, uint16_t d) {
 SegmentIndex::SegmentIndex(const CubicBspline& source) : spline(source) {
   if (!spline.Has_Curve()) throw new GenericException(kNoCurve);
   const int32_t segments = spline.Segment_Count();
-  const uint16_t d = spline.D();
+  const size_t d = spline.D();
   first.reserve(2 * static_cast<size_t>(segments));
   second.reserve(2 * static_cast<size_t>(segments));
   boxes.reserve(4 * static_cast<size_t>(segments) * d);
@@ -287,7 +293,7 @@ SegmentIndex::SegmentIndex(const CubicBspline& source) : spline(source) {
 
 int32_t SegmentIndex::Build(int32_t first_segment, int32_t last_segment, double* bezier) {
   const auto node = static_cast<int32_t>(first.size());
-  const uint16_t d = spline.D();
+  const size_t d = spline.D();
   first.push_back(first_segment);
   second.push_back(-1);
   boxes.resize(boxes.size() + 2 * static_cast<size_t>(d));
@@ -311,7 +317,7 @@ int32_t SegmentIndex::Build(int32_t first_segment, int32_t last_segment, double*
   double* box = boxes.data() + 2 * static_cast<size_t>(d) * node;
   const double* a = Box(left);
   const double* b = Box(right);
-  for (uint16_t j = 0; j < 2 * d; j++) {
+  for (size_t j = 0; j < 2 * d; j++) {
     // fmin and fmax would drop a NaN; a NaN child makes a NaN box.
     const bool nan = std::isnan(a[j]) || std::isnan(b[j]);
     box[j] = nan ? NAN : (j < d ? std::fmin(a[j], b[j]) : std::fmax(a[j], b[j]));
@@ -324,7 +330,7 @@ double SegmentIndex::Box_Distance2(int32_t k, const double* p) const {
 }
 
 float SegmentIndex::Nearest(const float* p, float* point, float* t) const {
-  const uint16_t d = spline.D();
+  const size_t d = spline.D();
   Check_Point(p, d);
   auto evaluate = [this](float at, float* out) { spline.Curve_Point(at, out); };
   Search<decltype(evaluate)> search(p, d, spline.N(), spline.Loop(), scale, evaluate);
@@ -356,27 +362,28 @@ float SegmentIndex::Nearest(const float* p, float* point, float* t) const {
 
 float CubicBspline::Nearest(const float* p, float* point, float* t) const {
   if (!Has_Curve()) throw new GenericException(kNoCurve);
-  Check_Point(p, d);
+  const size_t dimension = d;
+  Check_Point(p, dimension);
   // Every segment's chord bound first, and the scale; the segment of the
   // least bound goes first, so that the best distance is small from the
   // start and prunes the rest.
   const int32_t segments = Segment_Count();
   std::vector<double> bounds(segments);
-  std::vector<double> bezier(4 * static_cast<size_t>(d));
-  const std::vector<double> q(p, p + d);
+  std::vector<double> bezier(4 * dimension);
+  const std::vector<double> q(p, p + dimension);
   double scale = 0.0;
   int32_t nearest = 0;
   for (int32_t i = 0; i < segments; i++) {
     const float* P[4];
     Segment_Points(i, P);
-    Bezier_Points(P, d, bezier.data());
+    Bezier_Points(P, dimension, bezier.data());
     const double* b = bezier.data();
-    bounds[i] = Chord_Bound2(b, b + 3 * d, Chord_Slack(b, d), d, q.data());
-    scale = std::fmax(scale, Largest_Coordinate(P, d));
+    bounds[i] = Chord_Bound2(b, b + 3 * dimension, Chord_Slack(b, dimension), dimension, q.data());
+    scale = std::fmax(scale, Largest_Coordinate(P, dimension));
     if (bounds[i] < bounds[nearest]) nearest = i;
   }
   auto evaluate = [this](float at, float* out) { Curve_Point(at, out); };
-  Search<decltype(evaluate)> search(p, d, n, loop, scale, evaluate);
+  Search<decltype(evaluate)> search(p, dimension, n, loop, scale, evaluate);
   for (int32_t k = -1; k < segments; k++) {
     const int32_t i = k < 0 ? nearest : k;
     if ((k >= 0 && i == nearest) || search.Prunes(bounds[i])) continue;

@@ -34,8 +34,8 @@ inline double Point_Value(double p0, double p1, double p2, double p3, double u) 
   const double v = 1.0 - u;
   const double u2 = u * u;
   const double u3 = u2 * u;
-  return (v * v * v * p0 + (3.0 * u3 - 6.0 * u2 + 4.0) * p1 +
-          (3.0 * (u + u2 - u3) + 1.0) * p2 + u3 * p3) /
+  return (v * v * v * p0 + (3.0 * u3 - 6.0 * u2 + 4.0) * p1 + (3.0 * (u + u2 - u3) + 1.0) * p2 +
+          u3 * p3) /
          6.0;
 }
 

@@ -127,13 +127,20 @@ class Session {
 
   void Step() {
     switch (in_.Byte() % 7) {
-      case 0: return Interpolate();
-      case 1: return Arc_Length();
-      case 2: return Bounds();
-      case 3: return Bezier();
-      case 4: return Nearest();
-      case 5: return Edit();
-      default: return Resample();
+      case 0:
+        return Interpolate();
+      case 1:
+        return Arc_Length();
+      case 2:
+        return Bounds();
+      case 3:
+        return Bezier();
+      case 4:
+        return Nearest();
+      case 5:
+        return Edit();
+      default:
+        return Resample();
     }
   }
 
@@ -181,7 +188,8 @@ class Session {
         float t = 0.0f;  // the end of an open curve: its limit, found by Nearest
         target.Nearest(before.data() + static_cast<size_t>(i) * D(), at.data(), &t);
       }
-      if (Distance(at.data(), before.data() + static_cast<size_t>(i) * D(), D()) > bound * std::sqrt(D() + 1.0))
+      if (Distance(at.data(), before.data() + static_cast<size_t>(i) * D(), D()) >
+          bound * std::sqrt(D() + 1.0))
         Fail("the interpolant misses a point");
     }
   }
@@ -307,7 +315,8 @@ class Session {
     std::vector<float> point(D() + 1, kSentinel);
     float t = kSentinel;
     float distance = 0.0f;
-    const std::string thrown = Thrown([&] { distance = spline_.Nearest(p.data(), point.data(), &t); });
+    const std::string thrown =
+        Thrown([&] { distance = spline_.Nearest(p.data(), point.data(), &t); });
     bool finite = true;
     for (float x : p) finite = finite && std::isfinite(x);
     EXPECT(point[D()] == kSentinel);
@@ -316,7 +325,8 @@ class Session {
                                             : "CubicBspline::Nearest - Point not finite");
       EXPECT(t == kSentinel && (D() == 0 || point[0] == kSentinel));
       if (Segments() == 0) {
-        Expect_Thrown(Thrown([&] { SegmentIndex index(spline_); }), "CubicBspline::Nearest - No curve");
+        Expect_Thrown(Thrown([&] { SegmentIndex index(spline_); }),
+                      "CubicBspline::Nearest - No curve");
       }
       return;
     }

@@ -335,13 +335,15 @@ void Add_Geometry(Lines& lines, const std::string& name, const CubicBspline& spl
   const float end = static_cast<float>(spline.Segment_Count());
   const float t0 = Dyadic(random.Between(0, (1 << 10) - 1), 10) * end;
   const float t1 = t0 + (end - t0) * 0.5f;
-  const float parts[][3] = {{0.0f, end, 1e-6f}, {0.0f, end, 1e-3f}, {t0, t1, 1e-6f},
-                            {t0, t0, 1e-6f},    {0.0f, end, 0.0f}};
+  const float parts[][3] = {
+      {0.0f, end, 1e-6f}, {0.0f, end, 1e-3f}, {t0, t1, 1e-6f}, {t0, t0, 1e-6f}, {0.0f, end, 0.0f}};
   int number = 0;
   for (const float* part : parts) {
     double length = 0.0;
-    const std::string thrown = Thrown([&] { length = spline.Arc_Length(part[0], part[1], part[2]); });
-    lines.emplace_back(name + " L#" + std::to_string(number++) + " " + Hex(part[0]) + " " + Hex(part[1]) + " tol=" + Hex(part[2]),
+    const std::string thrown =
+        Thrown([&] { length = spline.Arc_Length(part[0], part[1], part[2]); });
+    lines.emplace_back(name + " L#" + std::to_string(number++) + " " + Hex(part[0]) + " " +
+                           Hex(part[1]) + " tol=" + Hex(part[2]),
                        thrown.empty() ? Hex(length) : Throws(thrown));
   }
 

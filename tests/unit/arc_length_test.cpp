@@ -62,7 +62,7 @@ TEST(ArcLength, RefusesBadParametersAndTolerancesAndSplinesWithoutACurve) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float infinity = std::numeric_limits<float>::infinity();
   const CubicBspline open = Make_Spline({{0, 0}, {1, 0}, {2, 1}, {3, 0}, {4, 4}}, false);  // end 2
-  const CubicBspline closed = Make_Spline({{0, 0}, {1, 0}, {2, 1}}, true);                // end 3
+  const CubicBspline closed = Make_Spline({{0, 0}, {1, 0}, {2, 1}}, true);                 // end 3
   struct Case {
     const CubicBspline* spline;
     float t0, t1, tolerance;
@@ -96,8 +96,8 @@ TEST(ArcLength, RefusesBadParametersAndTolerancesAndSplinesWithoutACurve) {
                  std::to_string(c.tolerance));
     const std::string thrown =
         Message_Thrown_By([&] { c.spline->Arc_Length(c.t0, c.t1, c.tolerance); });
-    EXPECT_EQ(thrown, c.error ? std::string("CubicBspline::Arc_Length - ") + c.error
-                              : "(nothing thrown)");
+    EXPECT_EQ(thrown,
+              c.error ? std::string("CubicBspline::Arc_Length - ") + c.error : "(nothing thrown)");
   }
   EXPECT_EQ(Message_Thrown_By([&] { three_open.Arc_Length(); }),
             "CubicBspline::Arc_Length - No curve");

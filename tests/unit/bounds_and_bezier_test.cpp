@@ -144,8 +144,7 @@ TEST(Geometry, RefusedCallsWriteNothing) {
        "No curve"},
       {"three dimensions", Make_Spline({{0, 0, 0}, {1, 1, 1}, {2, 0, 2}}, true, 3), "", "",
        "Dimension not 2"},
-      {"NaN", Make_Spline({{0, 0}, {nan, 1}, {2, 0}}, true), "", "",
-       "Control point not finite"},
+      {"NaN", Make_Spline({{0, 0}, {nan, 1}, {2, 0}}, true), "", "", "Control point not finite"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

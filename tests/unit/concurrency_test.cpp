@@ -43,7 +43,8 @@ Results Compute(const CubicBspline& spline, const SegmentIndex& index) {
     spline.EvaluatePoint(k * 0.01f, point.data());
     results.curve.push_back(point);
   }
-  for (float tolerance : {1e-3f, 1e-6f, 1e-9f}) results.lengths.push_back(spline.Arc_Length(tolerance));
+  for (float tolerance : {1e-3f, 1e-6f, 1e-9f})
+    results.lengths.push_back(spline.Arc_Length(tolerance));
   for (int k = 0; k < 50; k++) {
     const float p[2] = {16.0f * k, 300.0f + 5.0f * k};
     Point found(spline.D() + 2);

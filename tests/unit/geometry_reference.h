@@ -1,9 +1,9 @@
 // Independent truths for the curve's geometry (interpolation, arc length,
 // nearest point, bounds, Bezier segments): the curve by de Boor's recursion
 // in double (reference_spline.h), measured by dense sampling refined with
-// golden-section search, and lengths by a dense composite rule. Nothing here shares a formula with the library's
-// algorithms; and a set of test polygons with the shapes that break them:
-// random, folded onto a line, looped and cusped.
+// golden-section search, and lengths by a dense composite rule. Nothing here shares a formula with
+// the library's algorithms; and a set of test polygons with the shapes that break them: random,
+// folded onto a line, looped and cusped.
 #ifndef TESTS_UNIT_GEOMETRY_REFERENCE_H
 #define TESTS_UNIT_GEOMETRY_REFERENCE_H
 

@@ -101,10 +101,14 @@ TEST(Interpolate, TakesItsLargestCountsAndRefusesTooFewOrTooMany) {
     std::string error;  // empty when it must succeed
   };
   const Case cases[] = {
-      {true, 0, "Too few points"},      {true, 2, "Too few points"},
-      {false, 0, "Too few points"},     {false, 1, "Too few points"},
-      {false, 65534, "Too many points"}, {false, 65535, "Too many points"},
-      {false, 65533, ""},               {true, 65535, ""},
+      {true, 0, "Too few points"},
+      {true, 2, "Too few points"},
+      {false, 0, "Too few points"},
+      {false, 1, "Too few points"},
+      {false, 65534, "Too many points"},
+      {false, 65535, "Too many points"},
+      {false, 65533, ""},
+      {true, 65535, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.n) + (c.loop ? " closed" : " open"));

@@ -37,10 +37,18 @@ Found Nearest(const SegmentIndex& index, const Point& p) {
   return found;
 }
 
+uint32_t Bits(float x) {
+  uint32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
 bool Same_Bits(const Found& a, const Found& b) {
-  return std::memcmp(&a.t, &b.t, sizeof a.t) == 0 &&
-         std::memcmp(&a.distance, &b.distance, sizeof a.distance) == 0 &&
-         std::memcmp(a.point.data(), b.point.data(), a.point.size() * sizeof(float)) == 0;
+  if (Bits(a.t) != Bits(b.t) || Bits(a.distance) != Bits(b.distance)) return false;
+  for (size_t j = 0; j < a.point.size(); j++) {
+    if (Bits(a.point[j]) != Bits(b.point[j])) return false;
+  }
+  return a.point.size() == b.point.size();
 }
 
 // Query points around and inside the polygon's box, some on the curve.
@@ -78,7 +86,8 @@ TEST(Nearest, IsTheGlobalNearestPointToFloatRounding) {
     const double scale = geometry::Scale(shape);
     for (const Point& q : Queries(shape, 17)) {
       const Found found = Nearest(spline, q);
-      const double truth = geometry::Nearest_Distance(curve, geometry::To_Double(q.data(), q.size()));
+      const double truth =
+          geometry::Nearest_Distance(curve, geometry::To_Double(q.data(), q.size()));
       EXPECT_NEAR(found.distance, truth, 2e-6 * scale);
       // The point is the library's own at t, and the distance is its distance.
       ASSERT_GE(found.t, 0.0f);
@@ -166,8 +175,8 @@ TEST(Nearest, RefusesPointsThatAreNotFiniteAndSplinesWithoutACurve) {
     EXPECT_EQ(out, (Point{7, 7}));
     EXPECT_EQ(t, 9.0f);
   }
-  for (const CubicBspline& none : {Make_Spline({{0, 0}, {1, 0}, {2, 1}}, false),
-                                   CubicBspline(2, true)}) {
+  for (const CubicBspline& none :
+       {Make_Spline({{0, 0}, {1, 0}, {2, 1}}, false), CubicBspline(2, true)}) {
     Point out = {7, 7};
     float t = 9;
     const Point q = {0, 0};

@@ -38,7 +38,9 @@ class BSPLINE_API SegmentIndex {
 
  private:
   // The box of node k is boxes[2 d k .. 2 d k + 2 d - 1]: low corner, then high.
-  const double* Box(int32_t k) const { return boxes.data() + 2 * static_cast<size_t>(spline.D()) * k; }
+  const double* Box(int32_t k) const {
+    return boxes.data() + 2 * static_cast<size_t>(spline.D()) * k;
+  }
   // The squared distance from p (in double) to the box of node k; 0 inside it.
   double Box_Distance2(int32_t k, const double* p) const;
   // Builds the node for segments first .. last - 1 and its subtree; returns
