@@ -30,41 +30,12 @@
 #include <bspline/cubic_bspline.h>
 #include <bspline/generic_exception.h>
 #include <bspline/segment_index.h>
+#include "fuzz_checks.h"
 #include "fuzz_input.h"
 
 namespace {
 
 const char* g_operation = "setup";
-
-[[noreturn]] void Fail(const char* what, const char* detail = "") {
-  std::fprintf(stderr, "geometry fuzzer: %s %s\n  in %s\n", what, detail, g_operation);
-  std::abort();
-}
-
-#define EXPECT(condition)                                      \
-  do {                                                         \
-    if (!(condition)) Fail("expectation failed:", #condition); \
-  } while (0)
-
-uint32_t BitsOf(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-bool Same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || BitsOf(a) == BitsOf(b); }
-
-template <typename Call>
-std::string Thrown(Call call) {
-  try {
-    call();
-  } catch (GenericException* error) {
-    std::string message = error->message;
-    delete error;
-    return message;
-  }
-  return std::string();
-}
 
 void Expect_Thrown(const std::string& thrown, const std::string& expected) {
   if (thrown != expected) {
@@ -366,6 +337,11 @@ class Session {
 };
 
 }  // namespace
+
+void Fail(const char* what, const char* detail) {
+  std::fprintf(stderr, "geometry fuzzer: %s %s\n  in %s\n", what, detail, g_operation);
+  std::abort();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   g_operation = "setup";

@@ -35,6 +35,14 @@ def shapes(rng):
     return cases
 
 
+def shape_case(rng, index):
+    """Shape `index`: its name, points and closed flag, the module's spline of
+    it, scipy's curve and the end of its domain."""
+    name, points, closed = shapes(rng)[index]
+    return (name, points, closed, bspline.Spline(points, closed=closed),
+            reference_curve(points, closed), domain_end(len(points), closed))
+
+
 def speed_integral(truth, t0, t1):
     """integrate.quad of |C'(t)| over [t0, t1], segment by segment."""
     total = 0.0
@@ -82,10 +90,7 @@ def test_through_matches_make_interp_spline(rng, dimension, closed):
 
 @pytest.mark.parametrize("index", range(len(SHAPES) + 6))
 def test_arc_length_matches_quad(rng, index):
-    name, points, closed = shapes(rng)[index]
-    spline = bspline.Spline(points, closed=closed)
-    truth = reference_curve(points, closed)
-    end = domain_end(len(points), closed)
+    name, points, closed, spline, truth, end = shape_case(rng, index)
     whole = speed_integral(truth, 0.0, end)
     assert spline.arc_length() == pytest.approx(whole, rel=1e-6), name
     assert spline.arc_length(tolerance=1e-3) == pytest.approx(whole, rel=1e-3), name
@@ -97,10 +102,7 @@ def test_arc_length_matches_quad(rng, index):
 
 @pytest.mark.parametrize("index", range(len(SHAPES) + 6))
 def test_nearest_matches_refined_sampling(rng, index):
-    name, points, closed = shapes(rng)[index]
-    spline = bspline.Spline(points, closed=closed)
-    truth = reference_curve(points, closed)
-    end = domain_end(len(points), closed)
+    name, points, closed, spline, truth, end = shape_case(rng, index)
     low, high = points.min(axis=0), points.max(axis=0)
     queries = rng.uniform(low - 0.3 * (high - low), high + 0.3 * (high - low),
                           size=(6, points.shape[1])).astype(np.float32)
@@ -117,10 +119,7 @@ def test_nearest_matches_refined_sampling(rng, index):
 
 @pytest.mark.parametrize("index", range(len(SHAPES) + 6))
 def test_bounds_match_refined_sampling(rng, index):
-    name, points, closed = shapes(rng)[index]
-    spline = bspline.Spline(points, closed=closed)
-    truth = reference_curve(points, closed)
-    end = domain_end(len(points), closed)
+    name, points, closed, spline, truth, end = shape_case(rng, index)
     low, high = spline.bounds()
     for j in range(points.shape[1]):
         least = refined_minimum(lambda x: float(truth(min(x, end))[j]), end)
@@ -133,11 +132,9 @@ def test_bounds_match_refined_sampling(rng, index):
 
 @pytest.mark.parametrize("index", range(len(SHAPES) + 6))
 def test_bezier_segments_are_the_curve(rng, index):
-    name, points, closed = shapes(rng)[index]
-    spline = bspline.Spline(points, closed=closed)
-    truth = reference_curve(points, closed)
+    name, points, closed, spline, truth, end = shape_case(rng, index)
     bezier = spline.bezier().astype(np.float64)
-    segments = int(domain_end(len(points), closed))
+    segments = int(end)
     assert bezier.shape == (segments, 4, points.shape[1])
     u = np.linspace(0.0, 1.0, 33)[:, None]
     for i, (b0, b1, b2, b3) in enumerate(bezier):
