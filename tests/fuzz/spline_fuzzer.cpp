@@ -70,7 +70,6 @@ constexpr uint32_t kSentinelBits = 0x7fa5a5a5u;  // a NaN no computation produce
 int g_step = 0;
 const char* g_operation = "setup";
 
-
 // A caller buffer of d floats followed by guard floats, all preset to the sentinel.
 class GuardedBuffer {
  public:
