@@ -116,7 +116,7 @@ TEST(Nearest, ATieGoesToTheLowestParameter) {
   EXPECT_EQ(found.distance, 5.5f / 6);
   // A folded polygon goes out along its line and back: its two ends are the
   // same point, 0, at t = 0 and at the limit t = 4.
-  const CubicBspline folded = Make_Spline({{0}, {0}, {0}, {12}, {0}, {0}, {0}}, false);
+  const CubicBspline folded = Make_Spline({{0}, {0}, {0}, {12}, {0}, {0}, {0}}, false, 1);
   for (float q : {0.0f, -1.0f}) {
     const Found end = Nearest(folded, {q});
     EXPECT_EQ(end.t, 0.0f);
