@@ -183,9 +183,11 @@ class BSPLINE_API CubicBspline {
   // The bound: the error so estimated is at most tolerance times the length
   // (the rule is exact for a speed polynomial of degree 9, and the estimate
   // holds where the speed is smooth at the scale of the pieces, as it is
-  // between the cuts). Tolerances below 1e-12 act as 1e-12, and no piece is
-  // split below 2^-30 of a segment. NaN or infinite coordinates give a NaN
-  // or infinite length.
+  // between the cuts). Tolerances below 1e-12 act as 1e-12; no piece is
+  // split below 2^-30 of a segment, nor more than 4096 times between two
+  // cuts, which only rounding noise reaches (coordinates of very different
+  // magnitudes in one segment), and past which the estimate is not met.
+  // NaN or infinite coordinates give a NaN or infinite length.
   // Throws "CubicBspline::Arc_Length - No curve" without a curve,
   // "CubicBspline::Arc_Length - Parameter value out of range" unless
   // 0 <= t0 <= t1 <= the end (NaN fails), and
@@ -196,7 +198,7 @@ class BSPLINE_API CubicBspline {
   // the least and greatest coordinate j over the curve, each rounded to the
   // nearest float, from the roots of each segment's derivative (a quadratic
   // per coordinate, solved with sqrt) and the segments' ends, not from the
-  // control points. NaN coordinates give NaN bounds.
+  // control points. NaN or infinite coordinates may give NaN bounds.
   // Throws "CubicBspline::Bounds - No curve" without a curve.
   void Bounds(float* low, float* high) const;
 
@@ -225,7 +227,7 @@ class BSPLINE_API CubicBspline {
   // ---- Bezier segments (cubic_bspline_bezier.cpp) ----
 
   // The number of segments of the curve: N() closed, N() - 3 open, never
-  // negative.
+  // negative (cubic_bspline_curve.cpp).
   int32_t Segment_Count() const;
   // Writes the four cubic Bezier control points of each segment, segment by
   // segment, d floats each: out[(4 s + k) d + j] is coordinate j of point k
