@@ -2,7 +2,8 @@
 // through point i at t = i, periodic when closed and with natural ends when
 // open. Each coordinate is one tridiagonal solve in double, by elimination
 // without pivoting, which the system's strict diagonal dominance (4 against
-// 1 + 1) makes stable.
+// 1 + 1) makes stable. Vectors are made at their size and never grown in
+// place: that code is out of line, and the shared library would export it.
 #include <cstddef>
 #include <vector>
 
@@ -44,7 +45,7 @@ class Periodic_Solver {
     diagonal[0] = 4.0 - kGamma;
     diagonal[count - 1] = 4.0 - 1.0 / kGamma;
     pivots_ = Pivots(diagonal);
-    z_.assign(count, 0.0);
+    z_ = std::vector<double>(count, 0.0);
     z_[0] = kGamma;
     z_[count - 1] = 1.0;
     Solve(pivots_, z_);
@@ -84,7 +85,7 @@ class Natural_Solver {
       inner[n - 3] = inner[n - 3] - X[n - 1];
     }
     Solve(pivots_, inner);
-    Q.assign(n + 2, 0.0);
+    Q = std::vector<double>(n + 2, 0.0);
     Q[1] = X[0];
     Q[n] = X[n - 1];
     for (size_t r = 0; r < n - 2; r++) Q[r + 2] = inner[r];

@@ -101,39 +101,32 @@ double Adaptive(const Speed& f, double a, double b, double whole, double share, 
   return first + Adaptive(f, middle, b, right, 0.5 * share, depth + 1, splits);
 }
 
-// The part of segment `segment` from u0 to u1 that the length covers, cut
-// where the speed is least: u0, the minima between, u1.
+// The part of segment `segment` from u0 to u1 that the length covers, its
+// speed, and its cuts where the speed is least: u0, the minima between, u1;
+// then the one-rule value of each part between two cuts. (Plain arrays and
+// vectors of this file's own types only: a vector of doubles grown in
+// place would have its out-of-line code exported by the shared library.)
 struct Piece {
+  Piece(int32_t i, double from, double to, const float* const p[4], uint16_t d)
+      : segment(i), u0(from), u1(to), speed(p, d) {
+    cuts[0] = u0;
+    double minima[segment_polynomial::kMaxDegree];
+    const int count = speed.Slowest(minima);
+    for (int k = 0; k < count; k++) {
+      if (minima[k] > u0 && minima[k] < u1) cuts[++parts] = minima[k];
+    }
+    cuts[++parts] = u1;
+    for (int k = 0; k < parts; k++) coarse[k] = Gauss(speed, cuts[k], cuts[k + 1]);
+  }
+
   int32_t segment;
   double u0;
   double u1;
-  std::vector<double> cuts;
+  Speed speed;
+  int parts = 0;  // between the cuts: 1 to 3
+  double cuts[4] = {};
+  double coarse[3] = {};
 };
-
-std::vector<double> Cuts(const Speed& speed, double u0, double u1) {
-  std::vector<double> cuts = {u0};
-  double minima[segment_polynomial::kMaxDegree];
-  const int count = speed.Slowest(minima);
-  for (int k = 0; k < count; k++) {
-    if (minima[k] > u0 && minima[k] < u1) cuts.push_back(minima[k]);
-  }
-  cuts.push_back(u1);
-  return cuts;
-}
-
-// The pieces of [t0, t1] (t0 < t1), segment by segment.
-std::vector<Piece> Pieces(float t0, float t1) {
-  const auto first = static_cast<int32_t>(t0);
-  auto last = static_cast<int32_t>(t1);
-  if (static_cast<float>(last) == t1) last = last - 1;  // ends at u = 1 of the one before
-  std::vector<Piece> pieces;
-  for (int32_t i = first; i <= last; i++) {
-    const double u0 = i == first ? static_cast<double>(t0) - i : 0.0;
-    const double u1 = i == last ? static_cast<double>(t1) - i : 1.0;
-    pieces.push_back({i, u0, u1, {}});
-  }
-  return pieces;
-}
 
 // ---- Bounds ----
 
@@ -181,34 +174,32 @@ double CubicBspline::Arc_Length(float t0, float t1, float tolerance) const {
     throw new GenericException("CubicBspline::Arc_Length - Bad tolerance");
   }
   if (t0 == t1) return 0.0;
-  std::vector<Piece> pieces = Pieces(t0, t1);
-  std::vector<Speed> speeds;
-  std::vector<double> coarse;
-  speeds.reserve(pieces.size());
+  // The segments of [t0, t1]; t1 on a knot ends at u = 1 of the one before.
+  const auto first = static_cast<int32_t>(t0);
+  auto last = static_cast<int32_t>(t1);
+  if (static_cast<float>(last) == t1) last = last - 1;
+  std::vector<Piece> pieces;
+  pieces.reserve(static_cast<size_t>(last - first + 1));
   double estimate = 0.0;
-  double width = 0.0;
-  for (Piece& piece : pieces) {
+  for (int32_t i = first; i <= last; i++) {
     const float* p[4];
-    Segment_Points(piece.segment, p);
-    speeds.emplace_back(p, d);
-    piece.cuts = Cuts(speeds.back(), piece.u0, piece.u1);
-    for (size_t k = 0; k + 1 < piece.cuts.size(); k++) {
-      coarse.push_back(Gauss(speeds.back(), piece.cuts[k], piece.cuts[k + 1]));
-      estimate = estimate + coarse.back();
-    }
-    width = width + (piece.u1 - piece.u0);
+    Segment_Points(i, p);
+    const double u0 = i == first ? static_cast<double>(t0) - i : 0.0;
+    const double u1 = i == last ? static_cast<double>(t1) - i : 1.0;
+    pieces.emplace_back(i, u0, u1, p, d);
+    for (int k = 0; k < pieces.back().parts; k++) estimate = estimate + pieces.back().coarse[k];
   }
   if (!(estimate > 0.0) || std::isinf(estimate)) return estimate;  // 0, NaN or infinite
   const double relative = tolerance < kLeastTolerance ? kLeastTolerance : tolerance;
   const double allowed = relative * estimate;
+  const double width = static_cast<double>(t1) - static_cast<double>(t0);
   double length = 0.0;
-  size_t part = 0;
-  for (size_t k = 0; k < pieces.size(); k++) {
-    const std::vector<double>& cuts = pieces[k].cuts;
-    for (size_t m = 0; m + 1 < cuts.size(); m++) {
-      const double share = allowed * ((cuts[m + 1] - cuts[m]) / width);
+  for (const Piece& piece : pieces) {
+    for (int k = 0; k < piece.parts; k++) {
+      const double share = allowed * ((piece.cuts[k + 1] - piece.cuts[k]) / width);
       int splits = kMaxSplits;
-      length = length + Adaptive(speeds[k], cuts[m], cuts[m + 1], coarse[part++], share, 0, splits);
+      length = length + Adaptive(piece.speed, piece.cuts[k], piece.cuts[k + 1], piece.coarse[k],
+                                 share, 0, splits);
     }
   }
   return length;

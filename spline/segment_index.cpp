@@ -269,6 +269,12 @@ class Search {
   std::vector<Candidate> near_;
 };
 
+// A node of the index waiting to be visited, with its box's squared distance.
+struct Pending {
+  int32_t node;
+  double distance2;
+};
+
 void Check_Point(const float* p, size_t d) {
   for (size_t j = 0; j < d; j++) {
     if (!std::isfinite(p[j]))
@@ -278,31 +284,36 @@ void Check_Point(const float* p, size_t d) {
 
 }  // namespace
 
+// The tree of S segments has 2 S - 1 nodes, and every array gets its size
+// here: a vector of doubles or ints grown in place would have its
+// out-of-line code exported by the shared library.
 SegmentIndex::SegmentIndex(const CubicBspline& source) : spline(source) {
   if (!spline.Has_Curve()) throw new GenericException(kNoCurve);
-  const int32_t segments = spline.Segment_Count();
+  const auto segments = static_cast<size_t>(spline.Segment_Count());
   const size_t d = spline.D();
-  first.reserve(2 * static_cast<size_t>(segments));
-  second.reserve(2 * static_cast<size_t>(segments));
-  boxes.reserve(4 * static_cast<size_t>(segments) * d);
-  chords.resize(2 * static_cast<size_t>(segments) * d);
-  slacks.resize(segments);
-  std::vector<double> bezier(4 * static_cast<size_t>(d));
-  Build(0, segments, bezier.data());
+  first = std::vector<int32_t>(2 * segments - 1);
+  second = std::vector<int32_t>(2 * segments - 1);
+  boxes = std::vector<double>((2 * segments - 1) * 2 * d);
+  chords = std::vector<double>(2 * segments * d);
+  slacks = std::vector<double>(segments);
+  std::vector<double> bezier(4 * d);
+  int32_t nodes = 0;
+  Build(0, static_cast<int32_t>(segments), bezier.data(), nodes);
 }
 
-int32_t SegmentIndex::Build(int32_t first_segment, int32_t last_segment, double* bezier) {
-  const auto node = static_cast<int32_t>(first.size());
+int32_t SegmentIndex::Build(int32_t first_segment, int32_t last_segment, double* bezier,
+                            int32_t& nodes) {
+  const int32_t node = nodes++;
   const size_t d = spline.D();
-  first.push_back(first_segment);
-  second.push_back(-1);
-  boxes.resize(boxes.size() + 2 * static_cast<size_t>(d));
+  first[node] = first_segment;
+  second[node] = -1;
+  double* box = boxes.data() + 2 * d * node;
   if (last_segment - first_segment == 1) {
     const float* P[4];
     spline.Segment_Points(first_segment, P);
     Bezier_Points(P, d, bezier);
-    Segment_Box(bezier, d, boxes.data() + 2 * static_cast<size_t>(d) * node);
-    double* chord = chords.data() + 2 * static_cast<size_t>(d) * first_segment;
+    Segment_Box(bezier, d, box);
+    double* chord = chords.data() + 2 * d * first_segment;
     std::copy(bezier, bezier + d, chord);
     std::copy(bezier + 3 * d, bezier + 4 * d, chord + d);
     slacks[first_segment] = Chord_Slack(bezier, d);
@@ -310,11 +321,9 @@ int32_t SegmentIndex::Build(int32_t first_segment, int32_t last_segment, double*
     return node;
   }
   const int32_t middle = first_segment + (last_segment - first_segment) / 2;
-  const int32_t left = Build(first_segment, middle, bezier);
-  const int32_t right = Build(middle, last_segment, bezier);
+  const int32_t left = Build(first_segment, middle, bezier, nodes);
+  const int32_t right = Build(middle, last_segment, bezier, nodes);
   second[node] = right;
-  // The vector may have grown: take the pointers only now.
-  double* box = boxes.data() + 2 * static_cast<size_t>(d) * node;
   const double* a = Box(left);
   const double* b = Box(right);
   for (size_t j = 0; j < 2 * d; j++) {
@@ -335,7 +344,8 @@ float SegmentIndex::Nearest(const float* p, float* point, float* t) const {
   auto evaluate = [this](float at, float* out) { spline.Curve_Point(at, out); };
   Search<decltype(evaluate)> search(p, d, spline.N(), spline.Loop(), scale, evaluate);
   // Depth-first, the nearer child first, skipping what the best so far prunes.
-  std::vector<std::pair<int32_t, double>> stack = {{0, Box_Distance2(0, search.P())}};
+  std::vector<Pending> stack;
+  stack.push_back({0, Box_Distance2(0, search.P())});
   while (!stack.empty()) {
     const auto [node, distance2] = stack.back();
     stack.pop_back();
@@ -354,8 +364,8 @@ float SegmentIndex::Nearest(const float* p, float* point, float* t) const {
     const double da = Box_Distance2(a, search.P());
     const double db = Box_Distance2(b, search.P());
     const bool b_first = db < da;
-    stack.emplace_back(b_first ? a : b, b_first ? da : db);
-    stack.emplace_back(b_first ? b : a, b_first ? db : da);
+    stack.push_back({b_first ? a : b, b_first ? da : db});
+    stack.push_back({b_first ? b : a, b_first ? db : da});
   }
   return search.Finish(point, t);
 }

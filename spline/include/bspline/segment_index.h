@@ -43,9 +43,10 @@ class BSPLINE_API SegmentIndex {
   }
   // The squared distance from p (in double) to the box of node k; 0 inside it.
   double Box_Distance2(int32_t k, const double* p) const;
-  // Builds the node for segments first .. last - 1 and its subtree; returns
-  // its number. bezier is scratch for one segment's Bezier points.
-  int32_t Build(int32_t first, int32_t last, double* bezier);
+  // Builds the node for segments first .. last - 1 and its subtree, numbering
+  // them from `nodes` on, which it advances; returns the node's number.
+  // bezier is scratch for one segment's Bezier points.
+  int32_t Build(int32_t first, int32_t last, double* bezier, int32_t& nodes);
 
   CubicBspline spline;
   // Per node: the segments first .. last - 1 it covers, and its second
