@@ -188,9 +188,11 @@ check_window_class() {
   esac
 }
 
-# The files a component installs from BUILD, relative to the prefix.
+# The files a component installs from BUILD, relative to the prefix (none
+# for a component the build does not have).
 component_files() {
   local dir="$WORK/$KIND-component-$1"
+  mkdir -p "$dir"
   run "$WORK/$KIND-install-$1.log" cmake --install "$BUILD" --prefix "$dir" --component "$1"
   (cd "$dir" && find . -type f -o -type l | sort)
 }
