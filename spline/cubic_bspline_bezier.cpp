@@ -24,12 +24,14 @@ void Bezier_Coordinates(double p0, double p1, double p2, double p3, float b[4]) 
 }
 
 // x,y in the shortest decimal form that reads back as the same floats.
+// (Strings here grow by std::string's own members alone, not its member
+// templates, which a build without inlining would export from the library.)
 void Append_Point(std::string& text, const float* xy) {
   char buffer[64];
   char* end = std::to_chars(buffer, buffer + sizeof buffer, xy[0]).ptr;
   *end++ = ',';
   end = std::to_chars(end, buffer + sizeof buffer, xy[1]).ptr;
-  text.append(buffer, end);
+  text.append(buffer, static_cast<size_t>(end - buffer));
 }
 
 }  // namespace
@@ -61,7 +63,8 @@ std::string CubicBspline::Svg_Path() const {
   const int32_t segments = Segment_Count();
   std::vector<float> bezier(8 * static_cast<size_t>(segments));
   Bezier_Segments(bezier.data());
-  std::string path = "M ";
+  std::string path;
+  path += "M ";
   Append_Point(path, &bezier[0]);
   for (int32_t i = 0; i < segments; i++) {
     const float* segment = &bezier[8 * static_cast<size_t>(i)];
