@@ -179,7 +179,7 @@ double CubicBspline::Arc_Length(float t0, float t1, float tolerance) const {
   auto last = static_cast<int32_t>(t1);
   if (static_cast<float>(last) == t1) last = last - 1;
   std::vector<Piece> pieces;
-  pieces.reserve(static_cast<size_t>(last - first + 1));
+  pieces.reserve(static_cast<size_t>(last) - static_cast<size_t>(first) + 1);
   double estimate = 0.0;
   for (int32_t i = first; i <= last; i++) {
     const float* p[4];

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <bspline/generic_exception.h>
+#include "fuzz_input.h"
 
 // Prints what failed and where in the input (each target says where), then
 // aborts. Defined by each target.
@@ -44,6 +45,20 @@ std::string Thrown(Call call) {
     return message;
   }
   return std::string();
+}
+
+// Runs a target's Session over one input. Only the checks' own calls may
+// throw, and those catch what they expect: an error that escapes fails.
+template <class Session>
+void Run_Session(FuzzInput& in) {
+  try {
+    Session session(in);
+    session.Run();
+  } catch (GenericException* error) {
+    std::string message = error->message;
+    delete error;
+    Fail("uncaught GenericException:", message.c_str());
+  }
 }
 
 #endif

@@ -346,13 +346,6 @@ void Fail(const char* what, const char* detail) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   g_operation = "setup";
   FuzzInput in(data, size);
-  try {
-    Session session(in);
-    session.Run();
-  } catch (GenericException* error) {
-    std::string message = error->message;
-    delete error;
-    Fail("uncaught GenericException:", message.c_str());
-  }
+  Run_Session<Session>(in);
   return 0;
 }

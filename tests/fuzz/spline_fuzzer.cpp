@@ -442,14 +442,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   g_step = 0;
   g_operation = "setup";
   FuzzInput in(data, size);
-  try {
-    Session session(in);
-    session.Run();
-  } catch (GenericException* error) {
-    // Only the checks' own calls may throw, and those catch what they expect.
-    std::string message = error->message;
-    delete error;
-    Fail("uncaught GenericException:", message.c_str());
-  }
+  Run_Session<Session>(in);
   return 0;
 }
