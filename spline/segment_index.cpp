@@ -246,7 +246,8 @@ class Search {
 
   void Offer(int32_t i, const float* const P[4], double u) {
     const double distance2 = Distance2_At(P, d_, p_.data(), u);
-    if (!(distance2 <= limit_)) return;  // NaN and infinities too
+    // NaN and infinite distances are never nearest.
+    if (!(distance2 <= limit_) || std::isinf(distance2)) return;
     if (distance2 < best_) {
       Set_Best(distance2);
       // Drop what no longer ties, so that the list stays short.

@@ -197,10 +197,15 @@ TEST(Nearest, PointsThatAreNotFiniteAreNeverNearest) {
   EXPECT_TRUE(std::isfinite(found.distance));
   EXPECT_GE(found.t, 1.0f);
   EXPECT_TRUE(Same_Bits(Nearest(SegmentIndex(spline), {50, 50}), found));
-  const CubicBspline all_nan = Make_Spline({{nan, 0}, {nan, 0}, {nan, 0}, {nan, 0}}, false);
-  const Found none = Nearest(all_nan, {0, 0});
-  EXPECT_EQ(none.t, 0.0f);
-  EXPECT_TRUE(std::isnan(none.distance));
+  // All NaN; and one infinite point, which makes every point of the curve
+  // infinite but the start, where its weight is 0 and the sum NaN.
+  const float infinity = std::numeric_limits<float>::infinity();
+  for (const Points& points : {Points{{nan, 0}, {nan, 0}, {nan, 0}, {nan, 0}},
+                               Points{{0, 0}, {0, 0}, {0, 0}, {infinity, 0}}}) {
+    const Found none = Nearest(Make_Spline(points, false), {0, 0});
+    EXPECT_EQ(none.t, 0.0f);
+    EXPECT_FALSE(std::isfinite(none.distance));
+  }
 }
 
 }  // namespace
