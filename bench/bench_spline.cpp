@@ -3,7 +3,9 @@
 //   baseline - FlatSpline, the same arithmetic over contiguous reused buffers:
 //              the speed limit (flat_spline.h);
 //   eigen    - Eigen's Spline<float, 2, 3> (evaluation only);
-// ending with a table of ratios from this one run. Before timing anything it
+// and the curve's geometry against the library's own anchors (interpolation
+// against one Refine, a nearest-point query against an EvaluatePoint pass at
+// every knot); ending with a table of ratios from this one run. Before timing anything it
 // checks that the baseline reproduces the project's results bit for bit and
 // that Eigen finds the same curve points; it stops with status 1 if not.
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include <bspline/cubic_bspline.h>
+#include <bspline/segment_index.h>
 #include "flat_spline.h"
 #include "ratio_reporter.h"
 
@@ -32,6 +35,9 @@ constexpr int kEvaluationCount = 1000000;
 constexpr int kFlatSubdivisions = 13;        // -> 32768 points
 constexpr int kSelfRefineSubdivisions = 12;  // -> 16384 points
 constexpr double kEigenTolerance = 1e-3;     // pixels
+constexpr int kGeometrySubdivisions = 13;    // -> 32768 points, as after 13 presses of 'r'
+constexpr int kArcLengthSubdivisions = 4;    // -> a closed spline of 64 points
+constexpr int kQueries = 1024;               // random points in the editor's window
 
 using EigenSpline = Eigen::Spline<float, 2, 3>;
 
@@ -90,6 +96,32 @@ EigenSpline To_Eigen(const CubicBspline& spline) {
   return EigenSpline(knots, controls);
 }
 
+// `count` points spread over the editor's 800 x 600 window by a fixed
+// generator (Knuth's MMIX LCG), x and y after one another.
+std::vector<float> Window_Points(int count) {
+  uint64_t state = 12345;
+  auto next = [&state](float size) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<float>(static_cast<double>(state >> 40) / (1 << 24) * size);
+  };
+  std::vector<float> points;
+  for (int k = 0; k < count; k++) {
+    points.push_back(next(800.0f));
+    points.push_back(next(600.0f));
+  }
+  return points;
+}
+
+CubicBspline Opened(const CubicBspline& closed) {
+  CubicBspline open(closed.D(), false);
+  std::vector<float> point(closed.D());
+  for (uint16_t i = 0; i < closed.N(); i++) {
+    closed.C(i, point.data());
+    open.Append_Control(point.data());
+  }
+  return open;
+}
+
 struct Inputs {
   CubicBspline start = Start_Spline();
   Drag drag;
@@ -98,6 +130,13 @@ struct Inputs {
   std::vector<float> parameters = Spread_Parameters(curve.N(), kEvaluationCount);
   CubicBspline flat = Subdivided_Start(kFlatSubdivisions);
   CubicBspline self_refine = Subdivided_Start(kSelfRefineSubdivisions);
+  CubicBspline large = Subdivided_Start(kGeometrySubdivisions);
+  // The same points as an open polygon: one Refine of the closed one would
+  // pass the count limit (65536 points), of the open one it gives 65533.
+  CubicBspline large_open = Opened(large);
+  SegmentIndex large_index{large};
+  std::vector<float> queries = Window_Points(kQueries);
+  CubicBspline closed64 = Subdivided_Start(kArcLengthSubdivisions);
 };
 
 // ------------------------------------------------------------- workloads
@@ -206,11 +245,32 @@ void Check_Flatness_And_Refine(const Inputs& in) {
   Expect_Same_Bits(Coordinates(refined), flat_refined.Coordinates(), "refine into itself");
 }
 
+// The index must answer as the plain scan does, and an interpolant must
+// pass through its points.
+void Check_Geometry(const Inputs& in) {
+  for (int k = 0; k < kQueries; k += 64) {
+    const float* p = &in.queries[2 * static_cast<size_t>(k)];
+    float point[2], scan_point[2], t = 0.0f, scan_t = 0.0f;
+    const float distance = in.large_index.Nearest(p, point, &t);
+    const float scan_distance = in.large.Nearest(p, scan_point, &scan_t);
+    if (distance != scan_distance || t != scan_t) Fail("the index and the scan differ");
+  }
+  CubicBspline through(2, true);
+  in.closed64.Interpolate(through);
+  for (uint16_t i = 0; i < in.closed64.N(); i++) {
+    float p[2], at[2];
+    in.closed64.C(i, p);
+    through.EvaluatePoint(i, at);
+    if (std::hypot(p[0] - at[0], p[1] - at[1]) > 1e-3) Fail("the interpolant misses a point");
+  }
+}
+
 void Check_All(const Inputs& in) {
   Check_Start_Refine(in);
   Check_Drag_Frame(in);
   const double eigen_distance = Check_Evaluation(in);
   Check_Flatness_And_Refine(in);
+  Check_Geometry(in);
   std::printf(
       "Checked: the baseline's results are bit-identical to the project's on every workload;\n"
       "Eigen's curve points lie within %.2g px of the project's (at most %.2g px).\n\n",
@@ -322,6 +382,72 @@ void Register_Self_Refine(const Inputs& in) {
   });
 }
 
+void Register_Geometry(const Inputs& in) {
+  benchmark::RegisterBenchmark("interpolate/closed", [&in](benchmark::State& state) {
+    CubicBspline target(2, true);
+    for (auto _ : state) {
+      in.large.Interpolate(target);
+      benchmark::ClobberMemory();
+    }
+  });
+  benchmark::RegisterBenchmark("interpolate/open", [&in](benchmark::State& state) {
+    CubicBspline target(2, false);
+    for (auto _ : state) {
+      in.large_open.Interpolate(target);
+      benchmark::ClobberMemory();
+    }
+  });
+  benchmark::RegisterBenchmark("refine_once/open", [&in](benchmark::State& state) {
+    CubicBspline target(2, false);
+    for (auto _ : state) {
+      in.large_open.Refine(target);
+      benchmark::ClobberMemory();
+    }
+  });
+  // One query an iteration, cycling through the window's points.
+  benchmark::RegisterBenchmark("nearest/index", [&in](benchmark::State& state) {
+    size_t k = 0;
+    float point[2], t = 0.0f;
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(in.large_index.Nearest(&in.queries[2 * k], point, &t));
+      k = (k + 1) % kQueries;
+    }
+  });
+  benchmark::RegisterBenchmark("nearest/scan", [&in](benchmark::State& state) {
+    size_t k = 0;
+    float point[2], t = 0.0f;
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(in.large.Nearest(&in.queries[2 * k], point, &t));
+      k = (k + 1) % kQueries;
+    }
+  });
+  benchmark::RegisterBenchmark("nearest/build_index", [&in](benchmark::State& state) {
+    for (auto _ : state) {
+      SegmentIndex index(in.large);
+      benchmark::DoNotOptimize(&index);
+    }
+  });
+  benchmark::RegisterBenchmark("knot_pass/project", [&in](benchmark::State& state) {
+    float point[2];
+    for (auto _ : state) {
+      for (int32_t i = 0; i < in.large.N(); i++) {
+        in.large.EvaluatePoint(static_cast<float>(i), point);
+        benchmark::DoNotOptimize(point);
+      }
+    }
+  });
+  benchmark::RegisterBenchmark("arc_length/closed_64", [&in](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(in.closed64.Arc_Length());
+  });
+  benchmark::RegisterBenchmark("bounds/project", [&in](benchmark::State& state) {
+    float low[2], high[2];
+    for (auto _ : state) {
+      in.large.Bounds(low, high);
+      benchmark::DoNotOptimize(low);
+    }
+  });
+}
+
 // ----------------------------------------------------------- ratio table
 
 struct Row {
@@ -340,6 +466,11 @@ const Row kRows[] = {
      "<= 0.4 (Eigen 2.5x)"},
     {"4 Within_Tolerance, 32768 flat points", "flatness/project", "flatness/baseline", "-"},
     {"4 Refine of 16384 points into itself", "refine_self/project", "refine_self/baseline", "-"},
+    {"8 Interpolate, 32768 points, closed", "interpolate/closed", "refine_once/open", "-"},
+    {"8 Interpolate, 32768 points, open", "interpolate/open", "refine_once/open", "-"},
+    {"8 Nearest with the index, 32768 points", "nearest/index", "knot_pass/project", "< 1"},
+    {"8 Nearest by the scan, 32768 points", "nearest/scan", "knot_pass/project", "-"},
+    {"8 SegmentIndex build, 32768 points", "nearest/build_index", "knot_pass/project", "-"},
 };
 
 void Print_Ratio_Table(const RatioReporter& reporter) {
@@ -373,6 +504,7 @@ int main(int argc, char** argv) {
   Register_Evaluation(inputs);
   Register_Flatness(inputs);
   Register_Self_Refine(inputs);
+  Register_Geometry(inputs);
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

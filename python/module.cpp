@@ -54,4 +54,5 @@ number of control points, s.points a copy of them all, s.dimension their
 number of coordinates, s.closed whether the curve is closed.)");
   Add_Polygon_Methods(spline);
   Add_Curve_Methods(spline);
+  Add_Geometry_Methods(spline);
 }

@@ -16,4 +16,8 @@ void Add_Polygon_Methods(SplineClass& spline);
 // Evaluation, derivative, refinement and the polyline (spline_curve.cpp).
 void Add_Curve_Methods(SplineClass& spline);
 
+// Interpolation, arc length, nearest point, bounds, Bezier segments and the
+// SVG path (spline_geometry.cpp).
+void Add_Geometry_Methods(SplineClass& spline);
+
 #endif

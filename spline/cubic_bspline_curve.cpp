@@ -341,3 +341,27 @@ void CubicBspline::Take_Points(const float* points, uint16_t count, uint16_t dim
   for (uint16_t i = 0; i < count; i++) std::copy(P[i], P[i] + dimension, rows.Next());
   Replace_Rows(rows.Release(), count, dimension, closed);
 }
+
+int32_t CubicBspline::Segment_Count() const {
+  const int32_t count = n;
+  if (loop) return count;
+  return count < 4 ? 0 : count - 3;
+}
+
+bool CubicBspline::Has_Curve() const { return Segment_Count() > 0; }
+
+void CubicBspline::Segment_Points(int32_t i, const float* p[4]) const {
+  const int32_t count = n;
+  for (int32_t k = 0; k < 4; k++) p[k] = c[(i + k) % count];
+}
+
+void CubicBspline::Curve_Point(float t, float* out) const {
+  // The end of an open curve is the last segment at u = 1, whose weights
+  // (0, 1, 4, 1) Point_Weights gives exactly.
+  const int32_t last = Segment_Count() - 1;
+  const bool at_end = !loop && t >= static_cast<float>(last + 1);
+  const int32_t i = at_end ? last : static_cast<int32_t>(t);
+  float w[4];
+  Point_Weights(at_end ? 1.0f : t - static_cast<float>(i), w);
+  Blend(i, w, out);
+}

@@ -30,6 +30,7 @@
 
 #include <bspline/cubic_bspline.h>
 #include <bspline/generic_exception.h>
+#include "fuzz_checks.h"
 #include "fuzz_input.h"
 #include "reference_polygon.h"
 
@@ -69,26 +70,6 @@ constexpr uint32_t kSentinelBits = 0x7fa5a5a5u;  // a NaN no computation produce
 int g_step = 0;
 const char* g_operation = "setup";
 
-[[noreturn]] void Fail(const char* what, const char* detail = "") {
-  std::fprintf(stderr, "spline fuzzer: %s %s\n  at operation %d (%s)\n", what, detail, g_step,
-               g_operation);
-  std::abort();
-}
-
-#define EXPECT(condition)                                      \
-  do {                                                         \
-    if (!(condition)) Fail("expectation failed:", #condition); \
-  } while (0)
-
-uint32_t BitsOf(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-// Equal to the bit, except that any NaN matches any NaN.
-bool Same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || BitsOf(a) == BitsOf(b); }
-
 // A caller buffer of d floats followed by guard floats, all preset to the sentinel.
 class GuardedBuffer {
  public:
@@ -113,21 +94,6 @@ class GuardedBuffer {
   uint16_t d_;
   std::vector<float> values_;
 };
-
-// Runs `call`; returns the message of the GenericException it threw, or ""
-// when it returned normally.
-template <typename Call>
-std::string Thrown(Call call) {
-  try {
-    call();
-  } catch (GenericException* error) {
-    std::string message = error->message;
-    delete error;
-    if (message.empty()) Fail("a GenericException with an empty message");
-    return message;
-  }
-  return std::string();
-}
 
 void ExpectThrown(const std::string& thrown, bool should_throw, const char* message) {
   if (should_throw && thrown != message) Fail("expected the error", message);
@@ -466,18 +432,16 @@ class Session {
 
 }  // namespace
 
+void Fail(const char* what, const char* detail) {
+  std::fprintf(stderr, "spline fuzzer: %s %s\n  at operation %d (%s)\n", what, detail, g_step,
+               g_operation);
+  std::abort();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   g_step = 0;
   g_operation = "setup";
   FuzzInput in(data, size);
-  try {
-    Session session(in);
-    session.Run();
-  } catch (GenericException* error) {
-    // Only the checks' own calls may throw, and those catch what they expect.
-    std::string message = error->message;
-    delete error;
-    Fail("uncaught GenericException:", message.c_str());
-  }
+  Run_Session<Session>(in);
   return 0;
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <bspline/cubic_bspline.h>
+#include <bspline/segment_index.h>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -200,6 +201,15 @@ std::string Hex(uint32_t bits) {
 
 std::string Hex(float x) { return Hex(Bits(x)); }
 
+// The sixteen hex digits of a double's bit pattern.
+std::string Hex(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+  return text;
+}
+
 // The lines of a run in order: key, then values separated by spaces.
 using Lines = std::vector<std::pair<std::string, std::string>>;
 
@@ -209,22 +219,32 @@ std::string Joined(const float* values, uint16_t count) {
   return text;
 }
 
-// FNV-1a over the bit patterns of every coordinate, byte by byte from the
-// low end, so that it does not depend on the machine's byte order.
+// FNV-1a over bytes, and over the bit patterns of floats byte by byte from
+// the low end, so that it does not depend on the machine's byte order.
+class Hash {
+ public:
+  void Add_Byte(uint32_t byte) { hash_ = (hash_ ^ (byte & 0xffu)) * 1099511628211u; }
+  void Add(float x) {
+    for (int byte = 0; byte < 4; byte++) Add_Byte(Bits(x) >> (8 * byte));
+  }
+  std::string Text() const {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
+    return text;
+  }
+
+ private:
+  uint64_t hash_ = 14695981039346656037u;
+};
+
 std::string Polygon_Hash(const CubicBspline& s) {
-  uint64_t hash = 14695981039346656037u;
+  Hash hash;
   std::vector<float> point(s.D());
   for (uint16_t i = 0; i < s.N(); i++) {
     s.C(i, point.data());
-    for (float x : point) {
-      for (int byte = 0; byte < 4; byte++) {
-        hash = (hash ^ ((Bits(x) >> (8 * byte)) & 0xffu)) * 1099511628211u;
-      }
-    }
+    for (float x : point) hash.Add(x);
   }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
+  return hash.Text();
 }
 
 // The count and hash of a polygon, then its points: all of them up to
@@ -282,6 +302,95 @@ float Smallest_Tolerance(const CubicBspline& s) {
 const float kWithinTolerances[] = {0.0f,  Dyadic(1, 20), 0.1f,  0.5f,     1.0f,
                                    16.0f, kNaN,          -0.5f, kInfinity};
 
+// The message of what `call` throws, or "" when it returns.
+template <class Call>
+std::string Thrown(Call call) {
+  try {
+    call();
+  } catch (GenericException* error) {
+    std::string message = error->message;
+    delete error;
+    return message;
+  }
+  return "";
+}
+
+// "throws" and the problem, for a line's values.
+std::string Throws(const std::string& message) {
+  return "throws" + message.substr(message.find(" - ") + 2);
+}
+
+// The curve through the polygon's points, its arc lengths, bounds, Bezier
+// segments, SVG path and nearest points.
+void Add_Geometry(Lines& lines, const std::string& name, const CubicBspline& spline,
+                  Random& random) {
+  CubicBspline through(1, false);
+  const std::string refused = Thrown([&] { spline.Interpolate(through); });
+  if (refused.empty()) {
+    Add_Polygon(lines, name + " I", through, 12);
+  } else {
+    lines.emplace_back(name + " I", Throws(refused));
+  }
+
+  const float end = static_cast<float>(spline.Segment_Count());
+  const float t0 = Dyadic(random.Between(0, (1 << 10) - 1), 10) * end;
+  const float t1 = t0 + (end - t0) * 0.5f;
+  const float parts[][3] = {
+      {0.0f, end, 1e-6f}, {0.0f, end, 1e-3f}, {t0, t1, 1e-6f}, {t0, t0, 1e-6f}, {0.0f, end, 0.0f}};
+  int number = 0;
+  for (const float* part : parts) {
+    double length = 0.0;
+    const std::string thrown =
+        Thrown([&] { length = spline.Arc_Length(part[0], part[1], part[2]); });
+    lines.emplace_back(name + " L#" + std::to_string(number++) + " " + Hex(part[0]) + " " +
+                           Hex(part[1]) + " tol=" + Hex(part[2]),
+                       thrown.empty() ? Hex(length) : Throws(thrown));
+  }
+
+  std::vector<float> low(spline.D()), high(spline.D());
+  std::string thrown = Thrown([&] { spline.Bounds(low.data(), high.data()); });
+  lines.emplace_back(name + " B", thrown.empty() ? Joined(low.data(), spline.D()) + " " +
+                                                       Joined(high.data(), spline.D())
+                                                 : Throws(thrown));
+
+  std::vector<float> bezier(4 * static_cast<size_t>(spline.D()) * spline.Segment_Count());
+  thrown = Thrown([&] { spline.Bezier_Segments(bezier.data()); });
+  Hash hash;
+  for (float x : bezier) hash.Add(x);
+  lines.emplace_back(name + " Z", thrown.empty() ? hash.Text() : Throws(thrown));
+  if (spline.D() == 2) {
+    std::string path;
+    thrown = Thrown([&] { path = spline.Svg_Path(); });
+    Hash text;
+    for (char ch : path) text.Add_Byte(static_cast<unsigned char>(ch));
+    lines.emplace_back(name + " S", thrown.empty() ? std::to_string(path.size()) + " " + text.Text()
+                                                   : Throws(thrown));
+  }
+
+  // Nearest points from query points of integers and sixteenths about the
+  // polygon's range, through the index and through the plain scan.
+  if (spline.Segment_Count() == 0) return;
+  const SegmentIndex index(spline);
+  std::vector<float> control(spline.D());
+  spline.C(static_cast<uint16_t>(random.Between(0, spline.N() - 1)), control.data());
+  for (int k = 0; k < 6; k++) {
+    std::vector<float> p(spline.D()), point(spline.D());
+    for (uint16_t j = 0; j < spline.D(); j++) {
+      p[j] = k == 0 ? control[j] : control[j] + Dyadic(random.Between(-4096, 4096), 4);
+    }
+    float t = 0.0f;
+    const float distance = index.Nearest(p.data(), point.data(), &t);
+    std::vector<float> scanned(spline.D());
+    float scanned_t = 0.0f;
+    const float scanned_distance = spline.Nearest(p.data(), scanned.data(), &scanned_t);
+    const bool same = Bits(t) == Bits(scanned_t) && Bits(distance) == Bits(scanned_distance) &&
+                      std::memcmp(point.data(), scanned.data(), point.size() * sizeof(float)) == 0;
+    lines.emplace_back(name + " N#" + std::to_string(k) + " " + Joined(p.data(), spline.D()),
+                       Hex(t) + " " + Hex(distance) + " " + Joined(point.data(), spline.D()) +
+                           (same ? "" : " scan-differs"));
+  }
+}
+
 void Add_Results(Lines& lines, const std::string& name, const Case& c, Random& random) {
   const CubicBspline spline = Make_Spline(c, random);
   lines.emplace_back(name + " input", std::string(kShapeNames[static_cast<int>(c.shape)]) + " " +
@@ -332,6 +441,7 @@ void Add_Results(Lines& lines, const std::string& name, const Case& c, Random& r
     spline.RefineTolerance(target, tol);
     Add_Polygon(lines, name + " RT tol=" + Hex(tol), target, 4);
   }
+  Add_Geometry(lines, name, spline, random);
 }
 
 Lines All_Results() {

@@ -182,7 +182,9 @@ std::vector<float> ReferencePolygon::FloatDerivative(float t) const {
 }
 
 double ReferencePolygon::DeBoorCoordinate(double t, uint16_t j, bool derivative) const {
-  const double segment = std::floor(t);
+  // The end of an open curve, t = Count() - 3, is its last segment at u = 1.
+  const double last = static_cast<double>(count_) - 4.0;
+  const double segment = loop_ ? std::floor(t) : std::min(std::floor(t), last);
   const auto first = static_cast<uint64_t>(segment);
   double q[4];
   for (uint64_t k = 0; k < 4; k++) q[k] = Point(SegmentIndex(first, k))[j];

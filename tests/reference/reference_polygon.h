@@ -71,8 +71,9 @@ class ReferencePolygon {
   std::vector<float> FloatPoint(float t) const;
   std::vector<float> FloatDerivative(float t) const;
 
-  // The curve point and its first derivative at t (in the domain; any
-  // double, not only a float), by de Boor's recursion in double.
+  // The curve point and its first derivative at t (in the domain, or the
+  // end of an open curve as a limit; any double, not only a float), by de
+  // Boor's recursion in double.
   std::vector<double> DeBoorPoint(double t) const;
   std::vector<double> DeBoorDerivative(double t) const;
 

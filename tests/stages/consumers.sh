@@ -69,7 +69,7 @@ desktop_key() { sed -n "s/^$1=//p" "$PREFIX/share/applications/bspline-editor.de
 check_library_files() {
   local headers
   headers=$(cd "$PREFIX/include/bspline" && ls)
-  [ "$headers" = "$(printf 'cubic_bspline.h\nexport.h\ngeneric_exception.h')" ] ||
+  [ "$headers" = "$(printf 'cubic_bspline.h\nexport.h\ngeneric_exception.h\nsegment_index.h')" ] ||
     fail "installed headers are: $headers"
   [ -z "$(find "$PREFIX" -name row_storage.h)" ] || fail "the private row_storage.h is installed"
   if [ "$KIND" = static ]; then
@@ -95,7 +95,7 @@ check_library_files() {
   grep -q '^MIT License' "$(installed LICENSE)" || fail "the installed LICENSE is not the MIT License"
 }
 
-# The shared library exports the symbols of the two public classes and the
+# The shared library exports the symbols of the three public classes and the
 # type information the C++ runtime needs to catch a GenericException*; any
 # other symbol is a leak of the library's insides.
 check_exports() {
@@ -106,7 +106,7 @@ check_exports() {
   printf '%s\n' "$exported" | grep -q '^typeinfo for GenericException\*$' ||
     fail "the shared library does not export the type of its errors: $exported"
   others=$(printf '%s\n' "$exported" |
-    grep -Ev '^((CubicBspline|GenericException)::|(typeinfo|typeinfo name) for GenericException\*?$)') || true
+    grep -Ev '^((CubicBspline|GenericException|SegmentIndex)::|(typeinfo|typeinfo name) for GenericException\*?$)') || true
   [ -z "$others" ] || fail "the shared library exports more than the public classes: $others"
 }
 

@@ -6,18 +6,22 @@
 #   tests/stages/fuzz.sh [SECONDS] [more libFuzzer flags...]
 #
 # SECONDS (default 60) is the whole run: the fast target spline_fuzzer (point
-# budget 1024) gets three quarters of it and spline_limit_fuzzer (no budget:
-# polygons up to and past the 65535-point limit) the last quarter, at least
-# a second each (-max_total_time=0 would mean no limit). FUZZ_ONLY=spline_fuzzer
-# or FUZZ_ONLY=spline_limit_fuzzer gives the whole time to one target.
+# budget 1024) gets half of it, spline_limit_fuzzer (no budget: polygons up
+# to and past the 65535-point limit) a quarter and geometry_fuzzer (the
+# curve's geometry: interpolation, arc length, bounds, Bezier segments, the
+# nearest point) the last quarter, at least a second each
+# (-max_total_time=0 would mean no limit). FUZZ_ONLY=spline_fuzzer,
+# spline_limit_fuzzer or geometry_fuzzer gives the whole time to one target.
 #
 # Each target starts from the committed corpora, read only:
 # tests/fuzz/long_run_corpus/ (what a long run of spline_fuzzer reached,
 # minimised with -merge=1; the fast target only, see below) and the seeds in
-# tests/fuzz/corpus/ (from make_seeds.py). What a run discovers is kept in
-# build-sh/fuzz/corpus/ (fast) or build-sh/fuzz/limit_corpus/, so later runs
-# go on from there. Any finding (a failed check, a sanitizer report, a leak, a hang)
-# stops the run with a non-zero status and leaves the input that caused it in
+# tests/fuzz/corpus/ (from make_seeds.py), or for geometry_fuzzer those in
+# tests/fuzz/geometry_corpus/ (from make_geometry_seeds.py). What a run
+# discovers is kept in build-sh/fuzz/corpus/ (fast), build-sh/fuzz/limit_corpus/
+# or build-sh/fuzz/geometry_corpus/, so later runs go on from there. Any
+# finding (a failed check, a sanitizer report, a leak, a hang) stops the run
+# with a non-zero status and leaves the input that caused it in
 # build-sh/fuzz/artifacts/, named after the target; replay it with that target:
 #   SPLINE_FUZZ_TRACE=1 build-sh/fuzz/<target> build-sh/fuzz/artifacts/<file>
 #
@@ -42,7 +46,7 @@ shift || true
 # libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
 configure_preset fuzz -B "$OUT"
 cmake --build "$OUT"
-mkdir -p "$OUT/corpus" "$OUT/limit_corpus" "$OUT/artifacts"
+mkdir -p "$OUT/corpus" "$OUT/limit_corpus" "$OUT/geometry_corpus" "$OUT/artifacts"
 
 # fuzz TARGET SECONDS WORKING_CORPUS [COMMITTED_CORPUS...]
 # -timeout: one input may legitimately subdivide to 65535 points a few times,
@@ -66,18 +70,21 @@ run_fast() {
   fuzz spline_fuzzer "$1" "$OUT/corpus" "${committed[@]}"
 }
 run_limit() { fuzz spline_limit_fuzzer "$1" "$OUT/limit_corpus" "$SOURCES/corpus"; }
+run_geometry() { fuzz geometry_fuzzer "$1" "$OUT/geometry_corpus" "$SOURCES/geometry_corpus"; }
 
 case "${FUZZ_ONLY:-}" in
   spline_fuzzer) run_fast "$SECONDS_TO_RUN" ;;
   spline_limit_fuzzer) run_limit "$SECONDS_TO_RUN" ;;
+  geometry_fuzzer) run_geometry "$SECONDS_TO_RUN" ;;
   "")
-    limit_seconds=$((SECONDS_TO_RUN / 4 > 1 ? SECONDS_TO_RUN / 4 : 1))
-    fast_seconds=$((SECONDS_TO_RUN - limit_seconds > 1 ? SECONDS_TO_RUN - limit_seconds : 1))
+    quarter=$((SECONDS_TO_RUN / 4 > 1 ? SECONDS_TO_RUN / 4 : 1))
+    fast_seconds=$((SECONDS_TO_RUN - 2 * quarter > 1 ? SECONDS_TO_RUN - 2 * quarter : 1))
     run_fast "$fast_seconds"
-    run_limit "$limit_seconds"
+    run_limit "$quarter"
+    run_geometry "$quarter"
     ;;
   *)
-    echo "FUZZ_ONLY must be spline_fuzzer or spline_limit_fuzzer" >&2
+    echo "FUZZ_ONLY must be spline_fuzzer, spline_limit_fuzzer or geometry_fuzzer" >&2
     exit 2
     ;;
 esac

@@ -146,10 +146,10 @@ configure_preset windows-x86_64-shared
 build_preset windows-x86_64-shared
 # golden_dump.exe beside libbspline.dll (bin/): the golden file through the DLL.
 test_preset windows-x86_64-shared
-# The DLL exports the two public classes and nothing else: their members,
+# The DLL exports the three public classes and nothing else: their members,
 # private ones included, as a class marked dllexport exports them.
 exports=$(dll_exports "$shared/bin/libbspline.dll")
-others=$(grep -Ev '^(CubicBspline|GenericException)::' <<<"$exports") || true
+others=$(grep -Ev '^(CubicBspline|GenericException|SegmentIndex)::' <<<"$exports") || true
 if [ -n "$others" ] || ! grep -q '^CubicBspline::EvaluatePoint' <<<"$exports"; then
   echo "libbspline.dll does not export the public classes alone:"
   echo "$exports"

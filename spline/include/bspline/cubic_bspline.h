@@ -25,10 +25,20 @@
 //   * Refine and RefineTolerance give the target this spline's dimension and closed flag;
 //   * threads may run const operations on one spline at once, and use distinct splines freely;
 //   * copies are deep, and there are no move operations: moving a spline copies it.
+//
+// The curve's own geometry (interpolation, arc length, nearest point, bounds,
+// Bezier segments) works in every dimension, open and closed. Where a curve is
+// needed, "the curve" is t in [0, N()] closed (one turn) and [0, N() - 3] open,
+// the end included as a limit; a spline without one (closed with no points,
+// open with fewer than four) throws "CubicBspline::Operation - No curve".
+// Those operations compute in double from the float coordinates, with + - * /
+// and sqrt only, so their results are bit-identical wherever the curve
+// operations' are (docs/bit_identical.md).
 #ifndef SPLINE_CUBIC_BSPLINE_H
 #define SPLINE_CUBIC_BSPLINE_H
 
 #include <cstdint>
+#include <string>
 
 #include "export.h"
 #include "generic_exception.h"
@@ -128,7 +138,123 @@ class BSPLINE_API CubicBspline {
   void RefineTolerance(CubicBspline& target, float tol) const;
   static constexpr int kMaxRefineSteps = 32;
 
+  // ---- Curves through points (cubic_bspline_interpolate.cpp) ----
+
+  // The most points Interpolate takes: closed, one control point per point;
+  // open, two more.
+  static constexpr uint16_t kMaxInterpolatedClosed = 65535;
+  static constexpr uint16_t kMaxInterpolatedOpen = 65533;
+
+  // Replaces target (which may be *this) by the spline whose curve passes
+  // through this polygon's points, point i at t = i, with this spline's
+  // dimension and closed flag:
+  //   * closed: the periodic cubic interpolant, N() control points;
+  //   * open: natural ends (second derivative 0 at both ends), N() + 2
+  //     control points; the last point is the curve's limit at the end of
+  //     its domain, t = N() - 1.
+  // An O(n) solve (cyclic tridiagonal when closed) in double, rounded to
+  // float once at the end: the curve passes through each point to float
+  // rounding (a few units in the last place of the largest coordinate).
+  // Non-finite coordinates give non-finite control points.
+  // Throws "CubicBspline::Interpolate - Too few points" for a closed polygon
+  // of fewer than 3 points or an open one of fewer than 2, and
+  // "CubicBspline::Interpolate - Too many points" for an open one of more
+  // than kMaxInterpolatedOpen.
+  void Interpolate(CubicBspline& target) const;
+
+  // ---- Measures (cubic_bspline_measure.cpp) ----
+
+  static constexpr float kArcLengthTolerance = 1e-6f;
+
+  // The length of the whole curve, in the units of the coordinates, to the
+  // relative tolerance given; see the two-parameter form.
+  double Arc_Length(float tolerance = kArcLengthTolerance) const;
+  // The length of the curve from t0 to t1, 0 <= t0 <= t1 <= the curve's end
+  // (N() closed, N() - 3 open; the end counts as a limit).
+  //
+  // Adaptive Gauss-Legendre quadrature of the speed |C'(t)| per segment.
+  // Each segment is first cut where its speed is least (the minima of
+  // |C'|^2, from a cubic), so that the speed's kinks, at a cusp or at a turn
+  // of a curve in one dimension, fall on the cuts and the speed is smooth on
+  // each piece. A piece's 5-point value is compared with the sum over its
+  // two halves, and the piece is accepted when they differ by at most its
+  // share (in proportion to its parameter width) of tolerance times the
+  // length; otherwise its halves go on alone.
+  // The bound: the error so estimated is at most tolerance times the length
+  // (the rule is exact for a speed polynomial of degree 9, and the estimate
+  // holds where the speed is smooth at the scale of the pieces, as it is
+  // between the cuts). Tolerances below 1e-12 act as 1e-12; no piece is
+  // split below 2^-30 of a segment, nor more than 4096 times between two
+  // cuts, which only rounding noise reaches (coordinates of very different
+  // magnitudes in one segment), and past which the estimate is not met.
+  // NaN or infinite coordinates give a NaN or infinite length.
+  // Throws "CubicBspline::Arc_Length - No curve" without a curve,
+  // "CubicBspline::Arc_Length - Parameter value out of range" unless
+  // 0 <= t0 <= t1 <= the end (NaN fails), and
+  // "CubicBspline::Arc_Length - Bad tolerance" unless tolerance > 0 and finite.
+  double Arc_Length(float t0, float t1, float tolerance = kArcLengthTolerance) const;
+
+  // The smallest axis-aligned box holding the curve: low[j] and high[j] are
+  // the least and greatest coordinate j over the curve, each rounded to the
+  // nearest float, from the roots of each segment's derivative (a quadratic
+  // per coordinate, solved with sqrt) and the segments' ends, not from the
+  // control points. NaN or infinite coordinates may give NaN bounds.
+  // Throws "CubicBspline::Bounds - No curve" without a curve.
+  void Bounds(float* low, float* high) const;
+
+  // ---- The nearest point (segment_index.cpp) ----
+
+  // The point of the curve nearest to p[0 .. d-1]: writes it into
+  // point[0 .. d-1] and its parameter into *t, and returns its distance.
+  // Global: every segment is examined whose Bezier hull could hold a point
+  // as near as the best so far, and on each the minima of the squared
+  // distance (a polynomial of degree 6, smooth at cusps and self-crossings)
+  // are found in double from the roots of its derivative. *t is the nearest
+  // float to the parameter of the exact nearest point, the lowest of those
+  // that tie (distances within 1e-12 of the coordinates' scale), in [0, N())
+  // closed and [0, N() - 3] open (the end as a limit); the point is the one
+  // the library evaluates at *t, and the distance its distance from p. So
+  // the distance is the exact least distance to float rounding, cusps, loops
+  // and folded polygons included. This call scans every segment, an O(n)
+  // pass; for many queries on one spline build a SegmentIndex once
+  // (segment_index.h), which answers the same bit for bit. Non-finite curve
+  // points are never nearest; if no point has a finite distance, *t is 0 and
+  // the distance not finite.
+  // Throws "CubicBspline::Nearest - No curve" without a curve and
+  // "CubicBspline::Nearest - Point not finite" for a NaN or infinite p[j].
+  float Nearest(const float* p, float* point, float* t) const;
+
+  // ---- Bezier segments (cubic_bspline_bezier.cpp) ----
+
+  // The number of segments of the curve: N() closed, N() - 3 open, never
+  // negative (cubic_bspline_curve.cpp).
+  int32_t Segment_Count() const;
+  // Writes the four cubic Bezier control points of each segment, segment by
+  // segment, d floats each: out[(4 s + k) d + j] is coordinate j of point k
+  // of segment s; 4 d Segment_Count() floats in all. Each is the exact
+  // Bezier point rounded to the nearest float, and point 3 of a segment is
+  // point 0 of the next bit for bit.
+  // Throws "CubicBspline::Bezier_Segments - No curve" without a curve.
+  void Bezier_Segments(float* out) const;
+  // The curve as an SVG path: "M x,y" at the start, then one
+  // "C x1,y1 x2,y2 x,y" per segment from Bezier_Segments, and "Z" when
+  // closed; numbers in the shortest form that reads back as the same float.
+  // Throws "CubicBspline::Svg_Path - Dimension not 2" unless D() is 2,
+  // "CubicBspline::Svg_Path - No curve" without a curve and
+  // "CubicBspline::Svg_Path - Control point not finite" for a NaN or
+  // infinite coordinate, which SVG cannot write.
+  std::string Svg_Path() const;
+
  private:
+  friend class SegmentIndex;
+  // True when the spline has a curve: a closed one with points, an open one
+  // with at least four.
+  bool Has_Curve() const;
+  // The four control points of segment i (0 <= i < Segment_Count()), wrapped.
+  void Segment_Points(int32_t i, const float* p[4]) const;
+  // EvaluatePoint for t on the curve, with the end of an open curve as the
+  // limit of its last segment (no range test).
+  void Curve_Point(float t, float* out) const;
   // The segment index of t, after the range test (which throws).
   int32_t Segment_Of(float t) const;
   // out = (w[0] P[i] + w[1] P[i+1] + w[2] P[i+2] + w[3] P[i+3]) / 6, indices wrapped.
