@@ -20,8 +20,10 @@
 
 #include <pybind11/pybind11.h>
 #include <bspline/cubic_bspline.h>
+#include <bspline/segment_index.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -57,9 +59,23 @@ class LockedSpline {
   }
 
   // Runs work(CubicBspline&) with the lock held alone and returns its result.
+  // Any edit drops the segment index, which then answers for the old curve.
   template <class Work>
   auto Write(Work&& work) {
-    return Locked<std::unique_lock<std::shared_mutex>>(Gil::kKeep, [&] { return work(spline_); });
+    return Locked<std::unique_lock<std::shared_mutex>>(Gil::kKeep, [&] {
+      index_.reset();
+      return work(spline_);
+    });
+  }
+
+  // The segment index of the spline, for nearest-point queries: built by
+  // the first query after an edit and kept until the next one. For the
+  // work of Read only (spline is the one it was given). Readers may ask at
+  // once, so the index has a mutex of its own; the first builds it.
+  std::shared_ptr<const SegmentIndex> Index(const CubicBspline& spline) const {
+    const std::lock_guard<std::mutex> guard(index_mutex_);
+    if (!index_) index_ = std::make_shared<const SegmentIndex>(spline);
+    return index_;
   }
 
  private:
@@ -79,6 +95,8 @@ class LockedSpline {
   const uint16_t dimension_;
   const bool closed_;
   mutable std::shared_mutex mutex_;
+  mutable std::mutex index_mutex_;
+  mutable std::shared_ptr<const SegmentIndex> index_;
 };
 
 #endif

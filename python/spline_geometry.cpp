@@ -46,8 +46,8 @@ double Arc_Length(const LockedSpline& spline, std::optional<double> t0, std::opt
 }
 
 // The nearest point to one point p: (t, point, distance); to an array of
-// points of shape S + (d,): arrays of shapes S, S + (d,) and S, with one
-// SegmentIndex for them all.
+// points of shape S + (d,): arrays of shapes S, S + (d,) and S. Both ask the
+// spline's segment index, which the first query after an edit builds.
 py::tuple Nearest(const LockedSpline& spline, const py::object& p) {
   const uint16_t d = spline.Dimension();
   const FloatArray queries = array_conversion::Parameters_From(p);
@@ -62,8 +62,8 @@ py::tuple Nearest(const LockedSpline& spline, const py::object& p) {
     float* out = point.mutable_data();
     const float* in = queries.data();
     float t = 0.0f;
-    const float distance =
-        spline.Read(Gil::kKeep, [&](const CubicBspline& s) { return s.Nearest(in, out, &t); });
+    const float distance = spline.Read(
+        Gil::kKeep, [&](const CubicBspline& s) { return spline.Index(s)->Nearest(in, out, &t); });
     return py::make_tuple(t, point, distance);
   }
   std::vector<py::ssize_t> shape(queries.shape(), queries.shape() + queries.ndim() - 1);
@@ -78,9 +78,9 @@ py::tuple Nearest(const LockedSpline& spline, const py::object& p) {
   float* distance_out = distances.mutable_data();
   spline.Read(count >= kQueriesWithoutGil ? Gil::kRelease : Gil::kKeep, [&](const CubicBspline& s) {
     if (count == 0) return;
-    const SegmentIndex index(s);
+    const std::shared_ptr<const SegmentIndex> index = spline.Index(s);
     for (py::ssize_t k = 0; k < count; k++) {
-      distance_out[k] = index.Nearest(in + k * d, point_out + k * d, t_out + k);
+      distance_out[k] = index->Nearest(in + k * d, point_out + k * d, t_out + k);
     }
   });
   return py::make_tuple(ts, points, distances);
@@ -145,6 +145,9 @@ distance; an array of points of shape S + (d,) gives arrays of shapes S,
 S + (d,) and S. Global, not a search from a guess: t is the float32 nearest
 to the parameter of the exact nearest point, the lowest on a tie, and the
 point is the curve's at t (at the end of an open curve, its limit).
+The spline keeps an index of its segments for these queries, built by the
+first query after an edit (a few evaluations of the whole curve), so later
+queries examine only the segments near p.
 
 Raises ValueError without a curve or for a point that is not finite.)");
   spline.def("bounds", &Bounds,
