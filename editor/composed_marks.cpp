@@ -16,8 +16,6 @@
 #include <functional>
 #include <memory>
 
-#include "drawing_backend.h"
-
 namespace {
 
 // The toolkit calls that draw one prototype mark with its anchor at (x, y).
@@ -76,20 +74,16 @@ bool Capture(int box, int ax, int ay, int scale, const Prototype& prototype, Mar
 }
 
 // Device pixels per widget pixel where the toolkit draws on the screen now,
-// when that is a whole number; 0 when the marks cannot be composed here: on
-// a backend that does not compose (DrawingTraits), into an image or for a
-// printer, at a scale such as 1.5 (stamps would move by parts of a pixel),
-// without alpha blending, or scaled where that is not checked (through Xlib
-// FLTK 1.4 then rounds the ends of each call on their own, which stamps
-// moved by whole pixels need not match).
-int Device_Scale() {
-  if (!kTraits.compose_marks) return 0;
+// when that is a whole number the backend composes at; 0 when the marks
+// cannot be composed here: into an image or for a printer, at a scale such
+// as 1.5 (stamps would move by parts of a pixel), or without alpha blending.
+int Device_Scale(const Composing& how) {
   if (Fl_Surface_Device::surface() != Fl_Display_Device::display_device()) return 0;
   if (!fl_can_do_alpha_blending()) return 0;
 #if FL_API_VERSION >= 10400
   const float scale = fl_graphics_driver->scale();
-  if (scale != std::floor(scale) || (!kTraits.compose_scaled && scale != 1.0f)) return 0;
-  if (!kTraits.compose_scaled) return 1;
+  if (scale != std::floor(scale) || (!how.whole_scales && scale != 1.0f)) return 0;
+  if (!how.whole_scales) return 1;
   // A Wayland compositor may also ask for buffers of a whole number of
   // pixels per unit, beyond FLTK's scale: an image at the screen's
   // resolution measures both.
@@ -100,6 +94,7 @@ int Device_Scale() {
   if (pixels % probe != 0 || image->data_h() != pixels) return 0;
   return pixels / probe;
 #else
+  (void)how;
   return 1;
 #endif
 }
@@ -111,25 +106,55 @@ bool ComposedMarks::Key::operator!=(const Key& other) const {
          line_width != other.line_width || font != other.font || font_size != other.font_size;
 }
 
-bool ComposedMarks::Begin(int x, int y, int w, int h, int marker_size, int line_width) {
-  if (w <= 0 || h <= 0) return false;
+bool ComposedMarks::Begin(const Scene& scene) {
+  if (scene.w <= 0 || scene.h <= 0) return false;
   Key wanted;
-  wanted.scale = Device_Scale();
+  wanted.scale = Device_Scale(how);
   if (wanted.scale == 0) return false;
-  wanted.marker_size = marker_size;
-  wanted.line_width = line_width;
-  wanted.font = fl_font();
-  wanted.font_size = fl_size();
+  wanted.marker_size = scene.style.marker_size;
+  wanted.line_width = scene.style.polygon_width;
+  wanted.font = scene.style.font;
+  wanted.font_size = scene.style.font_size;
   if (wanted != key || stamps == Stamps::kMissing) {
     key = wanted;
     stamps = Prepare_Stamps();
   }
-  if (stamps != Stamps::kReady) return false;
-  mask.Start(w, h);
+  widget_x = scene.x;
+  widget_y = scene.y;
+  return stamps == Stamps::kReady;
+}
+
+// The circles go into one mask, but those within the edge margin, which are
+// drawn one by one after it; the numbers go into the same mask where they
+// are of the circles' colour and nothing is drawn between, else into their
+// own. Each mask is one paint.
+void ComposedMarks::Draw(const Scene& scene, bool numbers) {
+  mask.Start(scene.w, scene.h);
   edge_circles.clear();
-  widget_x = x;
-  widget_y = y;
-  return true;
+  for (const WindowPoint& c : scene.circles) {
+    if (std::min(c.x, c.y) * key.scale < how.edge_margin) {
+      edge_circles.push_back(c);
+    } else {
+      mask.Add_Circle(c.x - widget_x, c.y - widget_y);
+    }
+  }
+  const bool together =
+      numbers && edge_circles.empty() && scene.style.numbers == scene.style.circles;
+  if (together) Add_Numbers(scene);
+  Paint(scene.style.circles);
+  const int size = key.marker_size;
+  for (const WindowPoint& c : edge_circles)
+    fl_arc(c.x - size / 2, c.y - size / 2, size, size, 0, 360);
+  if (!numbers || together) return;
+  mask.Start(scene.w, scene.h);
+  Add_Numbers(scene);
+  Paint(scene.style.numbers);
+}
+
+void ComposedMarks::Add_Numbers(const Scene& scene) {
+  for (size_t i = 0; i < scene.numbers.size(); i++)
+    mask.Add_Number(static_cast<int>(i), scene.numbers[i].x - widget_x,
+                    scene.numbers[i].y - widget_y);
 }
 
 // Draws the circle and the ten digits once and hands their covers and
@@ -151,14 +176,15 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps() {
   // Generous boxes: a circle with a pixel of margin, beyond the edge margin
   // where the backend draws circles otherwise; a digit may reach a font
   // size left of its start, two above its baseline and one below.
-  const int margin = (kTraits.edge_margin + key.scale - 1) / key.scale;
+  const int margin = (how.edge_margin + key.scale - 1) / key.scale;
   const int circle_box = margin + marker_size + 2;
   const int centre = margin + 1 + half;
   if (!Capture(circle_box, centre, centre, key.scale, draw_circle, &made.circle)) {
     return Stamps::kMissing;
   }
-  const Fl_Font font = fl_font();
-  const int size = fl_size();
+  const Fl_Font font = key.font;
+  const int size = key.font_size;
+  fl_font(font, size);
   for (int d = 0; d < 10; d++) {
     const char text[2] = {static_cast<char>('0' + d), '\0'};
     const auto draw_digit = [&text, font, size](int tx, int ty) {
@@ -174,21 +200,16 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps() {
       made.pair_width[d][e] = fl_width(pair, 2);
     }
   }
-  MarkRules rules;
-  rules.exact = kTraits.exact;
-  rules.glyphs_add_up = kTraits.glyphs_add_up;
-  return mask.Use(made, rules) ? Stamps::kReady : Stamps::kRefused;
+  return mask.Use(made, how.glyphs_add_up) ? Stamps::kReady : Stamps::kRefused;
 }
 
 // The covered box of the mask, widened to whole widget pixels, drawn as one
-// image of the current colour whose alpha is the mask.
-void ComposedMarks::Finish() {
+// image of `colour` whose alpha is the mask.
+void ComposedMarks::Paint(Colour colour) {
   mask.Finish();
   MarkMask::Box box = mask.Covered();
-  if (box.left >= box.right) {
-    Draw_Edge_Circles();
-    return;
-  }
+  fl_color(colour);
+  if (box.left >= box.right) return;
   const int s = key.scale;
   box.left -= box.left % s;
   box.top -= box.top % s;
@@ -212,7 +233,7 @@ void ComposedMarks::Finish() {
   const int at_x = widget_x + box.left / s;
   const int at_y = widget_y + box.top / s;
   const bool partly_covered =
-      kTraits.alpha_full_cover || Paint_Full_Cover(width, height, at_x, at_y);
+      !how.full_cover_as_bitmap || Paint_Full_Cover(width, height, at_x, at_y);
   if (partly_covered) {
     Fl_RGB_Image image(painted.data(), width, height, 4);
 #if FL_API_VERSION >= 10400
@@ -220,7 +241,6 @@ void ComposedMarks::Finish() {
 #endif
     image.draw(at_x, at_y);
   }
-  Draw_Edge_Circles();
 }
 
 // Where an image's full alpha does not give the colour itself (FLTK's GDI
@@ -252,25 +272,4 @@ bool ComposedMarks::Paint_Full_Cover(int width, int height, int at_x, int at_y) 
     bitmap.draw(at_x, at_y);
   }
   return partly;
-}
-
-void ComposedMarks::Add_Circle(int px, int py) {
-  if (std::min(px, py) * key.scale < kTraits.edge_margin) {
-    edge_circles.push_back(px);
-    edge_circles.push_back(py);
-    return;
-  }
-  mask.Add_Circle(px - widget_x, py - widget_y);
-}
-
-// The circles near the window's edges, one by one after the others. Where
-// circles are aliased that is the same picture (a circle sets its pixels to
-// the colour whatever was under them); where they are antialiased, the
-// same to within each paint's rounding.
-void ComposedMarks::Draw_Edge_Circles() {
-  const int half = key.marker_size / 2;
-  for (size_t i = 0; i + 1 < edge_circles.size(); i += 2)
-    fl_arc(edge_circles[i] - half, edge_circles[i + 1] - half, key.marker_size, key.marker_size,
-           0.0, 360.0);
-  edge_circles.clear();
 }

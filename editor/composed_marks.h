@@ -1,49 +1,55 @@
-// The red circles and index numbers of the control points, composed: one
-// paint for all of them instead of one toolkit call per circle and per
-// number (docs/drawing.md). Where the backend's text does not compose (GDI+),
-// the caller draws the numbers itself and adds only the circles.
+// The circles and numbers of a Scene composed: one paint for each colour's
+// layer instead of one toolkit call per circle and per number
+// (docs/drawing.md). The renderers of backends where that is proven use it,
+// each saying what its backend needs (Composing).
 //
 // The circle and the ten digits are drawn once by the toolkit itself
 // (fl_arc, fl_draw), black on white into an image at the screen's
 // resolution, and how much of each device pixel they cover is kept as a
 // stamp. A frame adds the stamps at each point into one coverage mask
-// (MarkMask, which holds the arithmetic) and draws the current colour
-// through it as one image with an alpha channel. Only FLTK's own drawing and
-// image calls are used, the same on every backend.
+// (MarkMask, which holds the arithmetic) and draws the layer's colour
+// through it as one image with an alpha channel.
 //
-// The picture is that of drawing the marks one by one, to within the 8-bit
-// rounding of each paint where the toolkit antialiases everything (Cairo),
-// and exactly where circles are aliased and only the text is antialiased
-// (Xlib). It holds only where one unit of the widget's coordinates is a
-// whole number of device pixels and a number's digits sit at the sum of
-// their widths; Begin() says where it does not hold, and the caller then
-// draws the marks one by one.
+// It holds only where one unit of the widget's coordinates is a whole
+// number of device pixels and a number's digits sit at the sum of their
+// widths; Begin() says where it does not hold, and the renderer then draws
+// the marks one by one.
 #ifndef EDITOR_COMPOSED_MARKS_H
 #define EDITOR_COMPOSED_MARKS_H
 
 #include <vector>
 
 #include "mark_mask.h"
+#include "scene.h"
+
+// What a backend's renderer knows of its toolkit's drawing.
+struct Composing {
+  // Composed where the screen is scaled by a whole number too; otherwise at
+  // scale 1 only.
+  bool whole_scales = false;
+  // Device pixels from the window's top and left edges within which the
+  // backend draws a circle otherwise than elsewhere: those circles are
+  // drawn one by one, after the others.
+  int edge_margin = 0;
+  // The glyphs of one text are added up before it is painted, rather than
+  // painted one over the other.
+  bool glyphs_add_up = false;
+  // An image's pixel of full alpha is not painted in the image's own colour:
+  // the wholly covered pixels go as a bitmap instead.
+  bool full_cover_as_bitmap = false;
+};
 
 class ComposedMarks {
  public:
-  // Starts collecting marks for the widget at (x, y), w by h, inside its
-  // draw(), with the colour, font, line style and clip in place. Circles are
-  // `marker_size` across, as fl_arc(px - marker_size / 2, ..., marker_size,
-  // marker_size, 0, 360) draws them with lines `line_width` wide. False when
-  // the marks cannot be composed here and now; then nothing has been drawn.
-  // A font whose digits kern, or a scale that is not whole, refuses until
-  // they change; a capture that fails is tried again on the next frame.
-  bool Begin(int x, int y, int w, int h, int marker_size, int line_width);
-  // The circle around the window pixel (px, py). Within the backend's edge
-  // margin of the window's top or left edge (DrawingTraits), it is drawn by
-  // the toolkit in Finish(), after the others.
-  void Add_Circle(int px, int py);
-  // The number `index` written with its left end at x and its baseline at y,
-  // as fl_draw(text, x, y) writes it.
-  void Add_Number(int index, int x, int y) { mask.Add_Number(index, x - widget_x, y - widget_y); }
-  // Paints the collected marks in the current colour, in one operation.
-  void Finish();
+  explicit ComposedMarks(Composing how) : how(how) {}
+  // Readies the stamps for `scene`'s style on the current surface, inside
+  // draw(). False when the marks cannot be composed here and now; then
+  // nothing has been drawn. A font whose digits kern, or a scale that is not
+  // allowed, refuses until they change; a capture that fails is tried again
+  // on the next frame.
+  bool Begin(const Scene& scene);
+  // Draws the circles, then the numbers if `numbers`, each layer in its colour.
+  void Draw(const Scene& scene, bool numbers);
 
  private:
   // What the stamps were made for: the frame's device scale, the marker and
@@ -59,17 +65,19 @@ class ComposedMarks {
   enum class Stamps { kMissing, kReady, kRefused };
 
   Stamps Prepare_Stamps();
+  void Add_Numbers(const Scene& scene);
+  void Paint(Colour colour);
   bool Paint_Full_Cover(int width, int height, int at_x, int at_y);
-  void Draw_Edge_Circles();
 
+  Composing how;
   MarkMask mask;
   Key key;  // what `mask` holds the stamps for
   Stamps stamps = Stamps::kMissing;
   int widget_x = 0;  // the widget's position in its window
   int widget_y = 0;
-  std::vector<unsigned char> painted;     // the covered box in the current colour, RGBA
+  std::vector<unsigned char> painted;     // the covered box in the layer's colour, RGBA
   std::vector<unsigned char> full_cover;  // its wholly covered pixels, a bit each
-  std::vector<int> edge_circles;          // x, y of each circle within the edge margin
+  std::vector<WindowPoint> edge_circles;  // those within the edge margin
 };
 
 #endif

@@ -41,7 +41,7 @@ unsigned char Paint_Over(unsigned a, unsigned b) {
   return static_cast<unsigned char>(a + ((t + (t >> 8)) >> 8));
 }
 
-bool MarkMask::Use(const MarkStamps& given, MarkRules rules) {
+bool MarkMask::Use(const MarkStamps& given, bool glyphs_add_up) {
   stamps = given;
   usable = false;
   for (int d = 0; d < 10; d++) {
@@ -50,14 +50,10 @@ bool MarkMask::Use(const MarkStamps& given, MarkRules rules) {
   }
   if (Digits_Kern()) return false;
   const bool digits_apart = Digits_Stand_Apart();
-  if (rules.glyphs_add_up && !digits_apart) return false;
-  // Runs change the order of paints (docs/drawing.md): a circle that covers
-  // wholly or not at all gives the same mask in any order, and where each
-  // paint rounds anyway the order changes a pixel by that rounding at most.
-  const std::vector<unsigned char>& ring = stamps.circle.cover;
-  circle_runs = !rules.exact ||
-                std::all_of(ring.begin(), ring.end(), [](unsigned char c) { return c % 255 == 0; });
-  number_runs = digits_apart && circle_runs;
+  if (glyphs_add_up && !digits_apart) return false;
+  // A run adds its leading digits after its last ones, which changes
+  // nothing where they share no pixel.
+  number_runs = digits_apart;
   spots_width = -1;
   usable = true;
   return true;
@@ -118,16 +114,13 @@ void MarkMask::Make_Spots() {
 }
 
 // The circles of consecutive points at one pixel are added as a run, k times
-// in a row once it ends, where Use() allows it (docs/drawing.md, Runs).
+// in a row once it ends (docs/drawing.md, Runs).
 void MarkMask::Add_Circle(int px, int py) {
-  if (!circle_runs) {
-    Add_Stamp(kCircle, px, py, 1);
-    return;
-  }
   if (circle_run.repeats > 0 && px == circle_run.x && py == circle_run.y) {
     circle_run.repeats++;
     return;
   }
+  Flush_Numbers();
   Flush_Circles();
   circle_run.x = px;
   circle_run.y = py;
@@ -148,6 +141,7 @@ void MarkMask::Add_Number(int index, int x, int y) {
   const bool runs = number_runs && value >= 10;
   const Run& run = number_run;
   if (!runs || run.repeats == 0 || leading != run.leading || x != run.x || y != run.y) {
+    Flush_Circles();
     Flush_Numbers();
     if (!runs) {
       Add_Digits(value, 1, x, y);

@@ -7,7 +7,7 @@
 // painting the marks one after the other in the same colour would add them
 // (docs/drawing.md says why the painted picture is then the same), and marks
 // of consecutive points at one pixel are added as runs. Use() refuses stamps
-// with which composing would give another picture than drawing one by one.
+// with which composing would give another mask than painting one by one.
 #ifndef EDITOR_MARK_MASK_H
 #define EDITOR_MARK_MASK_H
 
@@ -47,24 +47,14 @@ struct MarkStamps {
   std::array<std::array<double, 10>, 10> pair_width{};
 };
 
-// What the one-by-one drawing of the backend does that composing must match.
-struct MarkRules {
-  // The one-by-one pixels are exact, and the mask must match them to the
-  // bit; otherwise each paint rounds anyway and a mark painted in another
-  // order may differ by that rounding.
-  bool exact = true;
-  // The glyphs of one text are added up before it is painted (Xft), not
-  // painted one over the other.
-  bool glyphs_add_up = false;
-};
-
 class MarkMask {
  public:
   // Takes `stamps` for the frames to come. False, and nothing to compose
   // with, when the marks drawn one by one would not be these stamps painted
   // one over the other: a digit's advance is not a whole pixel, a pair of
-  // digits kerns, or digits touch side by side where glyphs add up.
-  bool Use(const MarkStamps& stamps, MarkRules rules);
+  // digits kerns, or digits touch side by side where the glyphs of one text
+  // are added up before it is painted (`glyphs_add_up`, Xft).
+  bool Use(const MarkStamps& stamps, bool glyphs_add_up);
   // Starts a frame over a widget `width` x `height` widget pixels: a
   // cleared mask of that many device pixels times the scale squared.
   void Start(int width, int height);
@@ -114,8 +104,7 @@ class MarkMask {
 
   MarkStamps stamps;
   bool usable = false;
-  bool circle_runs = false;  // circles of one pixel may be added as runs
-  bool number_runs = false;  // so may numbers' leading digits
+  bool number_runs = false;  // numbers' leading digits may be added as runs
   int advance[10] = {};      // each digit's advance, in widget pixels
   std::vector<unsigned char> mask;
   int mask_width = 0;

@@ -1,7 +1,7 @@
 // The composed marks' arithmetic (editor/mark_mask.h) against painting the
-// same marks one at a time, each whole, in the order the widget draws them:
-// a circle, then its point's number, whose digits stand where the font's
-// pair widths put them and whose glyphs are added up first where the
+// same marks one at a time, each whole, in the order the renderers draw
+// them: every circle, then every number, whose digits stand where the
+// font's pair widths put them and whose glyphs are added up first where the
 // backend does so. Fonts and circles are made up, so that each case shows
 // one thing: digits that kern, touch or reach into the circle, antialiased
 // or solid circles, scales 1 and 2. Layouts are random, with marks cut by
@@ -89,9 +89,9 @@ MarkStamps Stamps_Of(const Shape& shape) {
 // The marks painted one at a time into a mask of the same size.
 class One_By_One {
  public:
-  One_By_One(const MarkStamps& stamps, MarkRules rules)
+  One_By_One(const MarkStamps& stamps, bool glyphs_add_up)
       : stamps(stamps),
-        rules(rules),
+        glyphs_add_up(glyphs_add_up),
         width(kWidth * stamps.scale),
         height(kHeight * stamps.scale),
         mask(static_cast<std::size_t>(width) * height, 0) {}
@@ -112,7 +112,7 @@ class One_By_One {
     for (std::size_t k = 0; k < text.size(); k++) {
       const int digit = text[k] - '0';
       Lay(stamps.digits[digit], static_cast<int>(at), y, &cover);
-      if (!rules.glyphs_add_up) {
+      if (!glyphs_add_up) {
         Paint(cover);
         std::fill(cover.begin(), cover.end(), 0);
       }
@@ -143,7 +143,7 @@ class One_By_One {
   }
 
   const MarkStamps& stamps;
-  MarkRules rules;
+  bool glyphs_add_up;
   int width, height;
   std::vector<unsigned char> mask;
 };
@@ -192,7 +192,7 @@ std::vector<Layout> Layouts() {
 struct Case {
   const char* name;
   Shape shape;
-  MarkRules rules;
+  bool glyphs_add_up;  // as Xft does
   bool composes;
 };
 
@@ -216,23 +216,20 @@ Shape Kerning(const std::vector<std::pair<int, int>>& pairs) {
   return shape;
 }
 
-const MarkRules kXlib{true, true};     // exact, glyphs added up (Xft)
-const MarkRules kCairo{false, false};  // each paint rounds anyway
-const MarkRules kExactGlyphByGlyph{true, false};
+const bool kXlib = true;  // glyphs added up
+const bool kCairo = false;
 
 const Case kCases[] = {
     {"xlib, digits apart", Digits(7, 6, false, true), kXlib, true},
     {"xlib, digits reaching into solid circles", Digits(7, 6, true, true), kXlib, true},
-    {"exact, digits reaching into antialiased circles", Digits(7, 6, true, false),
-     kExactGlyphByGlyph, true},
-    {"exact, antialiased circles clear of the digits", Digits(7, 6, false, false),
-     kExactGlyphByGlyph, true},
+    {"exact, digits reaching into antialiased circles", Digits(7, 6, true, false), kCairo, true},
+    {"exact, antialiased circles clear of the digits", Digits(7, 6, false, false), kCairo, true},
     {"cairo, antialiased", Digits(7, 6, true, false), kCairo, true},
     {"cairo, antialiased, scale 2", Scaled(Digits(7, 6, true, false), 2), kCairo, true},
     {"xlib arithmetic at scale 2", Scaled(Digits(7, 6, false, true), 2), kXlib, true},
     // Advances cut by 30%: each digit's cover runs into the next one's.
     {"cairo, digits touching", Digits(5, 6, false, false), kCairo, true},
-    {"exact, digits touching, glyph by glyph", Digits(5, 6, true, true), kExactGlyphByGlyph, true},
+    {"exact, digits touching, glyph by glyph", Digits(5, 6, true, true), kCairo, true},
     {"xlib, digits touching", Digits(5, 6, false, true), kXlib, false},
     {"xlib, digits touching, scale 2", Scaled(Digits(5, 6, false, true), 2), kXlib, false},
     {"kerning 05 and 00", Kerning({{0, 5}, {0, 0}}), kXlib, false},
@@ -245,32 +242,29 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class MarkMaskTest : public ::testing::TestWithParam<Case> {};
 
-// Composed, the mask is the one painted one by one: to the bit where the
-// backend's pixels are exact, within the rounding of a few paints where it
-// rounds each one anyway; or Use() refuses, where the case says it must.
+// Composed, the mask is the one painted one by one, to the bit; or Use()
+// refuses, where the case says it must. The layers go one after the other
+// into one mask, as the renderers compose circles and numbers of one colour.
 TEST_P(MarkMaskTest, ComposesAsPaintedOneByOneOrRefuses) {
   const Case& c = GetParam();
   const MarkStamps stamps = Stamps_Of(c.shape);
   MarkMask composed;
-  ASSERT_EQ(composed.Use(stamps, c.rules), c.composes);
+  ASSERT_EQ(composed.Use(stamps, c.glyphs_add_up), c.composes);
   if (!c.composes) return;
-  // Where each paint rounds, a run's marks painted in another order may each
-  // move a pixel by the rounding of one paint: hundreds of marks piled on
-  // this small widget with made-up covers reach 3, the editor's pictures 1.
-  const int tolerance = c.rules.exact ? 0 : 3;
   int layout_number = 0;
   for (const Layout& layout : Layouts()) {
     SCOPED_TRACE("layout " + std::to_string(layout_number++));
-    One_By_One reference(stamps, c.rules);
+    One_By_One reference(stamps, c.glyphs_add_up);
     composed.Start(kWidth, kHeight);
-    int index = layout.first_index;
     for (const auto& p : layout.points) {
       composed.Add_Circle(p.first, p.second);
       reference.Circle(p.first, p.second);
-      if (layout.numbers) {
-        composed.Add_Number(index, p.first - kMarker / 2, p.second - kMarker / 2);
-        reference.Number(index, p.first - kMarker / 2, p.second - kMarker / 2);
-      }
+    }
+    int index = layout.first_index;
+    for (const auto& p : layout.points) {
+      if (!layout.numbers) break;
+      composed.Add_Number(index, p.first - kMarker / 2, p.second - kMarker / 2);
+      reference.Number(index, p.first - kMarker / 2, p.second - kMarker / 2);
       index++;
     }
     composed.Finish();
@@ -283,7 +277,7 @@ TEST_P(MarkMaskTest, ComposesAsPaintedOneByOneOrRefuses) {
         const std::size_t i = static_cast<std::size_t>(y) * composed.Width() + x;
         const int found = composed.Pixels()[i];
         const int difference = std::abs(found - reference.Mask()[i]);
-        differing += difference > tolerance;
+        differing += difference != 0;
         worst = std::max(worst, difference);
         const bool inside = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
         outside_box += found != 0 && !inside;

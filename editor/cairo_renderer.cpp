@@ -1,0 +1,44 @@
+// The renderer where FLTK 1.4 draws through Cairo (its default Linux build,
+// on X11 and on Wayland). Everything is antialiased, and each paint rounds
+// to 8 bits: composed marks match those drawn one by one to within that.
+#include <FL/fl_draw.H>
+
+#include "composed_marks.h"
+#include "renderer.h"
+
+struct Renderer::Parts {
+  // Checked at scales 1, 2 and 3, and Wayland's buffer scale 2.
+  ComposedMarks marks{Composing{true, 0, false, false}};
+};
+
+Renderer::Renderer() : parts(new Parts) {}
+Renderer::~Renderer() = default;
+
+void Renderer::Draw_One_By_One(const Scene& scene) {
+  Draw_Reference(scene, Curve_Stroke::kOnePath);
+}
+
+void Renderer::Draw(const Scene& scene) {
+  Begin_Scene(scene);
+  Draw_Curve(scene, Curve_Stroke::kOnePath);
+  // Cairo draws nothing for a line of no length, yet the call costs as much
+  // as any other, and at tens of thousands of points most polygon edges
+  // join points of one pixel.
+  fl_color(scene.style.polygon);
+  fl_line_style(FL_SOLID, scene.style.polygon_width);
+  const std::vector<WindowPoint>& points = scene.polygon;
+  for (size_t i = 1; i < points.size(); i++) {
+    const WindowPoint& a = points[i - 1];
+    const WindowPoint& b = points[i];
+    if (a.x != b.x || a.y != b.y) fl_line(a.x, a.y, b.x, b.y);
+  }
+  composed = parts->marks.Begin(scene);
+  if (composed) {
+    fl_line_style(FL_SOLID, scene.style.polygon_width);
+    parts->marks.Draw(scene, true);
+  } else {
+    Draw_Circles(scene);
+    Draw_Numbers(scene);
+  }
+  End_Scene();
+}
