@@ -6,9 +6,23 @@
 #include "composed_marks.h"
 #include "renderer.h"
 
+namespace {
+
+Composing Cairo_Composing() {
+  Composing how;
+  // Checked at scales 1, 2 and 3, and Wayland's buffer scale 2. Off whole
+  // scales a circle lands alike at every unit of one phase on the device
+  // grid, yet overlapping circles composed differ from those drawn one by
+  // one by up to 100 in a few pixels (the renderer test, at 0.8 to 1.7):
+  // drawn one by one there until that is understood.
+  how.circles = how.numbers = Scales::kWhole;
+  return how;
+}
+
+}  // namespace
+
 struct Renderer::Parts {
-  // Checked at scales 1, 2 and 3, and Wayland's buffer scale 2.
-  ComposedMarks marks{Composing{true, 0, false, false}};
+  ComposedMarks marks{Cairo_Composing()};
 };
 
 Renderer::Renderer() : parts(new Parts) {}
@@ -32,11 +46,8 @@ void Renderer::Draw(const Scene& scene) {
     const WindowPoint& b = points[i];
     if (a.x != b.x || a.y != b.y) fl_line(a.x, a.y, b.x, b.y);
   }
-  composed = parts->marks.Begin(scene);
-  if (composed) {
-    fl_line_style(FL_SOLID, scene.style.polygon_width);
-    parts->marks.Draw(scene, true);
-  } else {
+  composed = parts->marks.Draw(scene);
+  if (!composed) {
     Draw_Circles(scene);
     Draw_Numbers(scene);
   }

@@ -19,17 +19,21 @@
 
 #include <vector>
 
+#include <FL/Fl_Image.H>
+
 #include "mark_mask.h"
 #include "scene.h"
 
+// The screen scales at which marks are composed.
+enum class Scales { kNone, kOne, kWhole, kAny };
+
 // What a backend's renderer knows of its toolkit's drawing.
 struct Composing {
-  // Composed where the screen is scaled by a whole number too; otherwise at
-  // scale 1 only.
-  bool whole_scales = false;
-  // Device pixels from the window's top and left edges within which the
-  // backend draws a circle otherwise than elsewhere: those circles are
-  // drawn one by one, after the others.
+  Scales circles = Scales::kOne;
+  Scales numbers = Scales::kOne;  // and else drawn one by one, after the circles
+  // Units from the window's top and left edges within which the backend
+  // draws a circle otherwise than elsewhere: those circles are drawn one by
+  // one, after the others.
   int edge_margin = 0;
   // The glyphs of one text are added up before it is painted, rather than
   // painted one over the other.
@@ -42,39 +46,46 @@ struct Composing {
 class ComposedMarks {
  public:
   explicit ComposedMarks(Composing how) : how(how) {}
-  // Readies the stamps for `scene`'s style on the current surface, inside
-  // draw(). False when the marks cannot be composed here and now; then
-  // nothing has been drawn. A font whose digits kern, or a scale that is not
-  // allowed, refuses until they change; a capture that fails is tried again
-  // on the next frame.
-  bool Begin(const Scene& scene);
-  // Draws the circles, then the numbers if `numbers`, each layer in its colour.
-  void Draw(const Scene& scene, bool numbers);
+  // Draws the circles composed, then the numbers, composed where they can
+  // be, inside draw(), each layer in its colour. False, and nothing drawn,
+  // where the circles cannot be composed here and now; a capture that fails
+  // is tried again on the next frame.
+  bool Draw(const Scene& scene);
 
  private:
   // What the stamps were made for: the frame's device scale, the marker and
   // its line width, the toolkit's font and size.
   struct Key {
-    int scale = 0;
+    float scale = 0;
     int marker_size = 0;
     int line_width = 0;
     int font = 0;
     int font_size = 0;
     bool operator!=(const Key& other) const;
   };
+  // Ready: circles and numbers compose; refused: the circles only (the
+  // font kerns, say).
   enum class Stamps { kMissing, kReady, kRefused };
 
   Stamps Prepare_Stamps();
+  int Device(int unit) const;
+  double Device_Width(double units) const;
+  int Phase(int x, int y) const;
+  void Compose(const Scene& scene, bool numbers);
   void Add_Numbers(const Scene& scene);
   void Paint(Colour colour);
-  bool Paint_Full_Cover(int width, int height, int at_x, int at_y);
+  bool Paint_Full_Cover(int width, int height, int left, int top, int right, int bottom);
+  int Unit_At_Or_Before(int pixel) const;
+  int Unit_At_Or_After(int pixel) const;
+  void Draw_At(Fl_Image* image, int left, int top, int right, int bottom) const;
 
   Composing how;
   MarkMask mask;
   Key key;  // what `mask` holds the stamps for
   Stamps stamps = Stamps::kMissing;
-  int widget_x = 0;  // the widget's position in its window
-  int widget_y = 0;
+  int period = 1;    // units after which the device grid repeats
+  int origin_x = 0;  // the widget's device pixel in its window
+  int origin_y = 0;
   std::vector<unsigned char> painted;     // the covered box in the layer's colour, RGBA
   std::vector<unsigned char> full_cover;  // its wholly covered pixels, a bit each
   std::vector<WindowPoint> edge_circles;  // those within the edge margin

@@ -28,17 +28,29 @@ void Draw_Path(const std::vector<WindowPoint>& points) {
   if (open) fl_end_line();
 }
 
+Composing Gdiplus_Composing() {
+  Composing how;
+  how.circles = Scales::kOne;  // not checked scaled
+  // GDI+ writes text through GDI, which blends a glyph's cover with a
+  // contrast that depends on the colours under it (text gamma, which wine
+  // copies from Windows): red over the black curve comes out at 167 where a
+  // cover painted over would give 46. No mask of covers can give that.
+  how.numbers = Scales::kNone;
+  // Seen under wine only: GDI+ sets one pixel more of a circle, at (+2, +2)
+  // from its centre, where the centre lies above row 17 or left of column 5
+  // of what it draws into. Wine's circles are aliased, so drawing those
+  // later gives the same picture.
+  how.edge_margin = 17;
+  // FLTK's GDI driver premultiplies an image by (c * a) >> 8, which makes
+  // full alpha 254.
+  how.full_cover_as_bitmap = true;
+  return how;
+}
+
 }  // namespace
 
 struct Renderer::Parts {
-  // Under wine, GDI+ sets one pixel more of a circle, at (+2, +2) from its
-  // centre, where the centre lies above row 17 or left of column 5 of what
-  // it draws into: those circles go one by one, and the prototype stands
-  // beyond that margin. Wine's circles are aliased, so drawing them later
-  // gives the same picture. FLTK's GDI driver premultiplies an image by
-  // (c * a) >> 8, which makes full alpha 254: the wholly covered pixels go
-  // as a bitmap. Glyphs are not added up (the numbers are not composed).
-  ComposedMarks marks{Composing{false, 17, false, true}};
+  ComposedMarks marks{Gdiplus_Composing()};
 };
 
 Renderer::Renderer() : parts(new Parts) {}
@@ -54,17 +66,10 @@ void Renderer::Draw(const Scene& scene) {
   fl_color(scene.style.polygon);
   fl_line_style(FL_SOLID, scene.style.polygon_width);
   Draw_Path(scene.polygon);
-  composed = parts->marks.Begin(scene);
-  if (composed) {
-    fl_line_style(FL_SOLID, scene.style.polygon_width);
-    parts->marks.Draw(scene, false);
-  } else {
+  composed = parts->marks.Draw(scene);
+  if (!composed) {
     Draw_Circles(scene);
+    Draw_Numbers(scene);
   }
-  // GDI+ writes text through GDI, which blends a glyph's cover with a
-  // contrast that depends on the colours under it (text gamma, which wine
-  // copies from Windows): red over the black curve comes out at 167 where a
-  // cover painted over would give 46. No mask of covers can give that.
-  Draw_Numbers(scene);
   End_Scene();
 }

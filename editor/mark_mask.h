@@ -1,13 +1,10 @@
-// The arithmetic of composed marks, apart from any toolkit: the red circles
-// and numbers of the control points added up, from stamps, into one 8-bit
-// coverage mask over the widget, which the caller then paints in one go.
-//
-// A stamp is how much of each device pixel one prototype mark covers: the
-// circle, or one digit. Each mark is added over the covers before it, as
-// painting the marks one after the other in the same colour would add them
-// (docs/drawing.md says why the painted picture is then the same), and marks
-// of consecutive points at one pixel are added as runs. Use() refuses stamps
-// with which composing would give another mask than painting one by one.
+// The arithmetic of composed marks, apart from any toolkit: circles and
+// numbers added up, from stamps, into one 8-bit coverage mask in device
+// pixels, which the caller then paints in one go. Each mark is added over
+// the covers before it, as painting them one after the other in one colour
+// would add them, and consecutive marks at one pixel as runs
+// (docs/drawing.md). Use() refuses stamps with which composing would give
+// another mask than painting one by one.
 #ifndef EDITOR_MARK_MASK_H
 #define EDITOR_MARK_MASK_H
 
@@ -36,14 +33,16 @@ struct MarkStamp {
   bool Keep(int picture_width, int picture_height, int ax, int ay, Cover_At cover_at);
 };
 
-// The prototypes as the toolkit drew and measured them once.
+// The prototypes as the toolkit drew and measured them once, in device pixels.
 struct MarkStamps {
-  int scale = 1;                     // device pixels per widget pixel
-  MarkStamp circle;                  // anchored at the circle's centre
-  std::array<MarkStamp, 10> digits;  // each anchored at its left end on the baseline
-  std::array<double, 10> width{};    // each digit's advance, in widget pixels
-  // The width of each text of two digits (first, second), widget pixels:
-  // the sum of their advances unless the font kerns the pair.
+  // The circle as it lands at each phase of its centre on the device grid
+  // (more than one where a unit is part of a pixel), anchored at the
+  // centre's device pixel.
+  std::vector<MarkStamp> circles = std::vector<MarkStamp>(1);
+  std::array<MarkStamp, 10> digits;  // each anchored where its text is placed
+  std::array<double, 10> width{};    // each digit's advance
+  // The width of each text of two digits (first, second): the sum of their
+  // advances unless the font kerns the pair.
   std::array<std::array<double, 10>, 10> pair_width{};
 };
 
@@ -55,13 +54,11 @@ class MarkMask {
   // digits kerns, or digits touch side by side where the glyphs of one text
   // are added up before it is painted (`glyphs_add_up`, Xft).
   bool Use(const MarkStamps& stamps, bool glyphs_add_up);
-  // Starts a frame over a widget `width` x `height` widget pixels: a
-  // cleared mask of that many device pixels times the scale squared.
+  // Starts a frame: a cleared mask of `width` x `height` device pixels.
   void Start(int width, int height);
-  // The circle around widget pixel (px, py).
-  void Add_Circle(int px, int py);
-  // The number `index` (0 or more) with its left end at widget pixel x and
-  // its baseline at y, as fl_draw(text, x, y) writes it.
+  // Circle `phase` (of stamps.circles) around the device pixel (x, y).
+  void Add_Circle(int phase, int x, int y);
+  // The number `index` (0 or more) placed at the device pixel (x, y).
   void Add_Number(int index, int x, int y);
   // Adds what runs are pending: the mask then holds every mark added.
   void Finish();
@@ -85,7 +82,8 @@ class MarkMask {
     std::vector<unsigned char> cover;
   };
   // Marks of consecutive points at one pixel not yet added: `repeats` marks
-  // at (x, y); for numbers, each starting with the digits of `leading`.
+  // at (x, y); for numbers, each starting with the digits of `leading`,
+  // for circles, the stamp of that index.
   struct Run {
     unsigned leading = 0;
     int x = 0;
@@ -96,6 +94,7 @@ class MarkMask {
   bool Digits_Kern() const;
   bool Digits_Stand_Apart() const;
   void Make_Spots();
+  const MarkStamp& Stamp(int which) const;
   void Add_Stamp(int which, int px, int py, int times);
   void Add_Digits(unsigned value, int times, int x, int y);
   int Width_Of(unsigned value) const;
@@ -103,14 +102,13 @@ class MarkMask {
   void Flush_Numbers();
 
   MarkStamps stamps;
-  bool usable = false;
   bool number_runs = false;  // numbers' leading digits may be added as runs
-  int advance[10] = {};      // each digit's advance, in widget pixels
+  int advance[10] = {};      // each digit's advance, in device pixels
   std::vector<unsigned char> mask;
   int mask_width = 0;
   int mask_height = 0;
   Box covered;
-  Spots spots[11];  // of the ten digits, then the circle, for this mask's width
+  std::vector<Spots> spots;  // of the ten digits, then the circles, for this mask's width
   int spots_width = -1;
   Run circle_run;
   Run number_run;

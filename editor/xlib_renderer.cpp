@@ -87,12 +87,20 @@ void Send_Polyline(const std::vector<WindowPoint>& points, int width,
   XDrawSegments(fl_display, fl_window, fl_gc, segments->data(), static_cast<int>(segments->size()));
 }
 
+Composing Xlib_Composing() {
+  Composing how;
+  // Scaled, FLTK 1.4 maps each end of a call to the whole device pixel
+  // below it, and Xft places glyphs on whole pixels: a mark lands alike at
+  // every unit of one phase on the device grid.
+  how.circles = how.numbers = Scales::kAny;
+  how.glyphs_add_up = true;  // Xft adds up the glyphs of one text before painting it
+  return how;
+}
+
 }  // namespace
 
 struct Renderer::Parts {
-  // Xft adds up the glyphs of one text before painting it; scaled, FLTK 1.4
-  // rounds the ends of each call on their own, which stamps need not match.
-  ComposedMarks marks{Composing{false, 0, true, false}};
+  ComposedMarks marks{Xlib_Composing()};
   std::vector<XSegment> segments;
 };
 
@@ -116,11 +124,9 @@ void Renderer::Draw(const Scene& scene) {
     Draw_Curve(scene, Curve_Stroke::kSegments);
     Draw_Edges(scene);
   }
-  composed = parts->marks.Begin(scene);
-  if (composed) {
-    fl_line_style(FL_SOLID, scene.style.polygon_width);
-    parts->marks.Draw(scene, true);
-  } else {
+  fl_line_style(FL_SOLID, scene.style.polygon_width);
+  composed = parts->marks.Draw(scene);
+  if (!composed) {
     Draw_Circles(scene);
     Draw_Numbers(scene);
   }

@@ -51,8 +51,7 @@ struct Shape {
 MarkStamps Stamps_Of(const Shape& shape) {
   MarkStamps stamps;
   const int s = shape.scale;
-  stamps.scale = s;
-  MarkStamp& circle = stamps.circle;
+  MarkStamp& circle = stamps.circles[0];
   circle.left = circle.top = -(kMarker / 2) * s;
   circle.width = circle.height = (kMarker + 1) * s;
   circle.cover.assign(static_cast<std::size_t>(circle.width) * circle.height, 0);
@@ -78,27 +77,29 @@ MarkStamps Stamps_Of(const Shape& shape) {
         digit.cover[static_cast<std::size_t>(y) * digit.width + x] = Made_Up_Cover(d, x, y);
     digit.cover[0] = 255;  // the box is the cover's own
     digit.cover.back() = 255;
-    stamps.width[d] = shape.advance + shape.advance_fraction;
+    stamps.width[d] = (shape.advance + shape.advance_fraction) * s;
   }
   for (int a = 0; a < 10; a++)
     for (int b = 0; b < 10; b++) stamps.pair_width[a][b] = stamps.width[a] + stamps.width[b];
-  for (const auto& pair : shape.kerned) stamps.pair_width[pair.first][pair.second] -= shape.kern;
+  for (const auto& pair : shape.kerned)
+    stamps.pair_width[pair.first][pair.second] -= shape.kern * s;
   return stamps;
 }
 
 // The marks painted one at a time into a mask of the same size.
 class One_By_One {
  public:
-  One_By_One(const MarkStamps& stamps, bool glyphs_add_up)
+  One_By_One(const MarkStamps& stamps, int scale, bool glyphs_add_up)
       : stamps(stamps),
         glyphs_add_up(glyphs_add_up),
-        width(kWidth * stamps.scale),
-        height(kHeight * stamps.scale),
+        width(kWidth * scale),
+        height(kHeight * scale),
         mask(static_cast<std::size_t>(width) * height, 0) {}
 
+  // At device pixel (px, py), as all positions here.
   void Circle(int px, int py) {
     std::vector<int> cover(mask.size(), 0);
-    Lay(stamps.circle, px, py, &cover);
+    Lay(stamps.circles[0], px, py, &cover);
     Paint(cover);
   }
 
@@ -125,12 +126,12 @@ class One_By_One {
   const std::vector<unsigned char>& Mask() const { return mask; }
 
  private:
-  // Adds the stamp anchored at widget pixel (px, py) into `cover`, cut by the widget.
+  // Adds the stamp anchored at device pixel (px, py) into `cover`, cut by the widget.
   void Lay(const MarkStamp& stamp, int px, int py, std::vector<int>* cover) const {
     for (int y = 0; y < stamp.height; y++) {
       for (int x = 0; x < stamp.width; x++) {
-        const int mx = px * stamps.scale + stamp.left + x;
-        const int my = py * stamps.scale + stamp.top + y;
+        const int mx = px + stamp.left + x;
+        const int my = py + stamp.top + y;
         if (mx < 0 || my < 0 || mx >= width || my >= height) continue;
         int& sum = (*cover)[static_cast<std::size_t>(my) * width + mx];
         sum = std::min(255, sum + stamp.cover[static_cast<std::size_t>(y) * stamp.width + x]);
@@ -254,17 +255,19 @@ TEST_P(MarkMaskTest, ComposesAsPaintedOneByOneOrRefuses) {
   int layout_number = 0;
   for (const Layout& layout : Layouts()) {
     SCOPED_TRACE("layout " + std::to_string(layout_number++));
-    One_By_One reference(stamps, c.glyphs_add_up);
-    composed.Start(kWidth, kHeight);
+    const int s = c.shape.scale;
+    One_By_One reference(stamps, s, c.glyphs_add_up);
+    composed.Start(kWidth * s, kHeight * s);
     for (const auto& p : layout.points) {
-      composed.Add_Circle(p.first, p.second);
-      reference.Circle(p.first, p.second);
+      composed.Add_Circle(0, p.first * s, p.second * s);
+      reference.Circle(p.first * s, p.second * s);
     }
     int index = layout.first_index;
     for (const auto& p : layout.points) {
       if (!layout.numbers) break;
-      composed.Add_Number(index, p.first - kMarker / 2, p.second - kMarker / 2);
-      reference.Number(index, p.first - kMarker / 2, p.second - kMarker / 2);
+      const int x = (p.first - kMarker / 2) * s, y = (p.second - kMarker / 2) * s;
+      composed.Add_Number(index, x, y);
+      reference.Number(index, x, y);
       index++;
     }
     composed.Finish();
@@ -304,6 +307,29 @@ TEST(MarkMaskRefusal, AdvanceOfPartOfAPixel) {
   shape.advance_fraction = 0.5;
   MarkMask mask;
   EXPECT_FALSE(mask.Use(Stamps_Of(shape), kCairo));
+}
+
+// Refused digits leave the circles to compose, with the new stamps and not
+// those of an earlier Use().
+TEST(MarkMaskRefusal, TheCirclesTakeTheNewStampsAll) {
+  MarkMask mask;
+  ASSERT_TRUE(mask.Use(Stamps_Of(Shape()), kCairo));
+  mask.Start(kWidth, kHeight);
+  mask.Add_Circle(0, 20, 20);
+  mask.Finish();
+  Shape other;
+  other.advance_fraction = 0.5;
+  other.solid_circle = false;
+  MarkStamps refused = Stamps_Of(other);
+  ASSERT_FALSE(mask.Use(refused, kCairo));
+  mask.Start(kWidth, kHeight);
+  mask.Add_Circle(0, 20, 20);
+  mask.Finish();
+  const MarkStamp& circle = refused.circles[0];
+  for (int y = 0; y < circle.height; y++)
+    for (int x = 0; x < circle.width; x++)
+      ASSERT_EQ(mask.Pixels()[(20 + circle.top + y) * kWidth + 20 + circle.left + x],
+                circle.cover[static_cast<size_t>(y) * circle.width + x]);
 }
 
 // The blend matches painting through one 8-bit alpha with rounding: the

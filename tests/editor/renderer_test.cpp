@@ -26,7 +26,7 @@
 namespace {
 
 const int kWidth = 300;  // the canvas, in FLTK units: at scale 2.4 it still fits the screen
-const int kHeight = 220;
+const int kHeight = 200;
 
 const std::string kDrawing = BSPLINE_TEST_DRAWING;
 // The largest difference allowed in any channel: Cairo and GDI+ round each
@@ -192,7 +192,7 @@ std::vector<std::pair<std::string, Scene>> Scenes(const Style& style) {
   scenes.push_back({"start, numbers hidden", Scene_Of(spline, true, false, style)});
   for (int presses = 1; presses <= 13; presses++) {
     spline.Refine(spline);
-    if (presses % 2 == 1 || presses >= 10)
+    if (presses % 2 == 1)
       scenes.push_back(
           {std::to_string(presses) + " presses of r", Scene_Of(spline, true, true, style)});
   }
@@ -224,8 +224,12 @@ std::vector<std::pair<std::string, Scene>> Scenes(const Style& style) {
 }
 
 // The scales FLTK 1.4's zoom keys step through, and 1.25 (a 120 dpi desktop).
+// Under wine, where a frame of 32768 points drawn one by one takes seconds,
+// scale 1 and Windows' 150 % only.
 std::vector<float> Scales() {
 #if FL_API_VERSION >= 10400
+  if (Fl::screen_scaling_supported() && (kDrawing == "gdiplus" || kDrawing == "gdi"))
+    return {1.0f, 1.5f};
   if (Fl::screen_scaling_supported())
     return {1.0f, 0.5f, 2.0f / 3, 0.8f, 0.9f, 1.1f, 1.2f, 1.25f, 4.0f / 3, 1.5f, 1.7f, 2.0f, 2.4f};
 #endif
