@@ -2,9 +2,14 @@
 # Measures the CPU time that one drag frame of the real editor costs the
 # editor and the X server, under a private Xvfb; see frame_cost.py.
 #   bench/frame.sh [--editor [LABEL=]PATH]... [--fltk-archive ARCHIVE] [--before REV]
-#                  [--frames N] [--presses 0,10,13]
+#                  [--frames N] [--presses 0,10,13] [--numbers shown,hidden]
+#                  [--scale 1,1.1,2/3,3,120dpi]
 # By default every size the editor allows: 0 to 13 presses of 'r' (4 to
-# 32768 points), each with the numbers shown and hidden.
+# 32768 points), each with the numbers shown and hidden, at scale 1.
+# --scale measures at each of the screen scales given (FLTK_SCALING_FACTOR,
+# or NNNdpi for a desktop's Xft.dpi), on a virtual screen sized from the
+# scale, the drag moving in screen pixels; FLTK 1.3 does not scale, and its
+# rows say they were skipped at any scale but 1.
 # Without --editor it builds the editor against the FLTK that CMake finds by
 # default and measures that. --editor measures an editor binary as it is
 # (repeat it to compare several). --fltk-archive (or FLTK_ARCHIVE in the

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Where one drag frame of the real editor spends its instructions, by what it draws.
 
-usage: frame_profile.py PATH_TO_EDITOR [--frames N] [--presses P] [--numbers shown|hidden] [--server]
+usage: frame_profile.py PATH_TO_EDITOR [--frames N] [--presses P] [--numbers shown|hidden]
+                        [--scale S] [--server]
 (with tests/ on PYTHONPATH for the harness, as for frame_cost.py)
 
 The editor runs under valgrind's callgrind in a private Xvfb and is driven as
 frame_cost.py drives it: P presses of 'r', a control point picked and dragged
 about 300 pixels, then N moves, each awaited until the editor is idle.
-Instructions are counted only during those N moves; callgrind counts
+--scale S runs it at a screen scale as frame_cost.py's --scale does (a number,
+a fraction or NNNdpi). Instructions are counted only during those N moves; callgrind counts
 instructions, so the split is the same from run to run, unlike timings.
 
 The counts are split by what the widget's draw calls on each path: the
@@ -29,9 +31,9 @@ import shutil
 import subprocess
 import tempfile
 
-from frame_cost import cpu_per_move, pick_and_drag, prepare
+from frame_cost import Scale, check_scaled, cpu_per_move, pick_and_drag, prepare, scaled_server
 from harness.editor import TITLE
-from harness.x11 import App, XServer
+from harness.x11 import App
 
 
 def parse_callgrind(path):
@@ -133,23 +135,33 @@ def instrument(pid, state):
 CALLGRIND = ["valgrind", "--tool=callgrind", "--instr-atstart=no"]
 
 
-def profile(editor, presses, numbers_shown, frames, output, server_profiled=False):
+def profile(editor, presses, numbers_shown, frames, output, server_profiled=False, scale=None):
     """Runs the editor, or with `server_profiled` the X server, under callgrind
-    and drives the drag; the counts go to `output`."""
+    and drives the drag at `scale` (a Scale, by default 1); the counts go to
+    `output`."""
+    scale = scale or Scale("1")
     argv = CALLGRIND + ["--callgrind-out-file=" + output, editor]
     if server_profiled:
         argv = [editor]
         server_under_callgrind(output)
-    with XServer(timeout=120) as server, App(server, argv, title=TITLE, timeout=120) as app:
-        profiled = server.proc.pid if server_profiled else app.proc.pid
-        pids, point, away = prepare(server, app, presses, numbers_shown)
-        pick_and_drag(app, pids, point, away)
-        instrument(profiled, "on")
-        cpu_per_move(app, pids, away, frames)
-        instrument(profiled, "off")
-        app.release(1)
-        app.key("q")
-        app.wait_exit(timeout=120)
+    with scaled_server(scale, timeout=120) as server:
+        scale.apply(server)
+        with App(server, argv, title=TITLE, timeout=120) as app:
+            check_scaled(app, scale)
+            profiled = server.proc.pid if server_profiled else app.proc.pid
+            pids, point, away = prepare(server, app, presses, numbers_shown, scale)
+            pick_and_drag(app, pids, point, away)
+            instrument(profiled, "on")
+            cpu_per_move(app, pids, away, frames)
+            instrument(profiled, "off")
+            app.release(1)
+            app.key("q")
+            app.wait_exit(timeout=120)
+        if server_profiled:
+            # Callgrind writes its counts as the server ends: give it the time
+            # (the harness would kill the server two seconds after asking).
+            server.proc.terminate()
+            server.proc.wait(timeout=300)
 
 
 def server_under_callgrind(output):
@@ -168,29 +180,51 @@ def server_under_callgrind(output):
 # that Debian's Xvfb keeps the names of (its request handlers are static, and
 # callgrind shows them as addresses); each with everything below it.
 SERVER_PARTS = [
+    # Xlib also merges successive XDrawLine calls into one PolySegment.
     ("lines: segment lists (PolySegment)", ("fbPolySegment", "miPolySegment")),
     ("lines: one request each (PolyLine)", ("fbPolyLine",)),
     ("circles (PolyArc)", ("fbPolyArc", "miPolyArc", "miZeroPolyArc")),
     ("text (CompositeGlyphs)", ("CompositeGlyphs", "miGlyphs")),
+    # Cairo sends its antialiased strokes (curve, lines, circles) as trapezoids.
+    ("Cairo's strokes (RenderTrapezoids)", ("CompositeTrapezoids",)),
     ("composed marks (RenderComposite)", ("CompositePicture",)),
     ("mask upload (PutImage)", ("fbPutImage",)),
+    ("rectangles filled (fbPolyFillRect: the white fill)", ("fbPolyFillRect",)),
 ]
 
 
 def split_server_costs(calls, inclusive, self_cost, total):
     """[(part, instructions)] of the X server's work, by SERVER_PARTS, and
-    the rest (the white fill, input, scheduling, replies)."""
+    the rest (request dispatch, input, scheduling, replies)."""
     names = {name for _, entries in SERVER_PARTS for name in entries}
+    inside = below({caller for caller, _ in inclusive if caller.split("(")[0] in names}, inclusive)
 
     def cost_of(entries):
-        # Calls from outside the parts' own functions, so that nothing counts twice.
+        # Calls from outside every part, so that nothing counts twice: a
+        # wide line, say, is filled as rectangles (miWideLine, a wrapper,
+        # fbPolyFillRect), which belong to the line.
         return sum(cost for (caller, callee), cost in inclusive.items()
-                   if callee.split("(")[0] in entries and caller.split("(")[0] not in names)
+                   if callee.split("(")[0] in entries and caller.split("(")[0] not in names
+                   and caller not in inside)
 
     rows = [(label, cost_of(entries)) for label, entries in SERVER_PARTS]
-    rows.append(("the rest (the white fill, input, scheduling, replies)",
+    rows.append(("the rest (request dispatch, input, scheduling, replies)",
                  total - sum(cost for _, cost in rows)))
     return rows
+
+
+def below(functions, inclusive):
+    """Every function that the given ones call, directly or not."""
+    callees = {}
+    for caller, callee in inclusive:
+        callees.setdefault(caller, set()).add(callee)
+    found, todo = set(), list(functions)
+    while todo:
+        for callee in callees.get(todo.pop(), ()):
+            if callee not in found:
+                found.add(callee)
+                todo.append(callee)
+    return found
 
 
 def main():
@@ -199,6 +233,7 @@ def main():
     parser.add_argument("--frames", type=int, default=4)
     parser.add_argument("--presses", type=int, default=10)
     parser.add_argument("--numbers", choices=("shown", "hidden"), default="shown")
+    parser.add_argument("--scale", type=Scale, default=Scale("1"))
     parser.add_argument("--server", action="store_true",
                         help="profile the X server instead, split by request")
     args = parser.parse_args()
@@ -206,18 +241,18 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         output = os.path.join(scratch, "callgrind.out")
         profile(os.path.abspath(args.editor), args.presses, args.numbers == "shown", args.frames,
-                output, args.server)
+                output, args.server, args.scale)
         if args.server:
             rows, draws = split_server_costs(*parse_callgrind(output)), args.frames
         else:
             rows, draws = split_costs(*parse_callgrind(output))
     total = sum(cost for _, cost in rows)
     if args.server:
-        print("X server of %s: %d points, numbers %s, %d moves; instructions per move:"
-              % (args.editor, 4 << args.presses, args.numbers, args.frames))
+        print("X server of %s: %d points, numbers %s, scale %s, %d moves; instructions per move:"
+              % (args.editor, 4 << args.presses, args.numbers, args.scale.name, args.frames))
     else:
-        print("%s: %d points, numbers %s, %d moves, %d draws; instructions per draw:"
-              % (args.editor, 4 << args.presses, args.numbers, args.frames, draws))
+        print("%s: %d points, numbers %s, scale %s, %d moves, %d draws; instructions per draw:"
+              % (args.editor, 4 << args.presses, args.numbers, args.scale.name, args.frames, draws))
     print("| part of the frame | million instructions | share |")
     print("|---|---|---|")
     for label, cost in rows:
