@@ -23,9 +23,8 @@ namespace {
 // The toolkit calls that draw one prototype mark with its anchor at (x, y).
 using Prototype = std::function<void(int x, int y)>;
 
-// What the toolkit draws for `prototype` anchored at (ax, ay) of a box x box
-// image, black on white, at the screen's resolution (FLTK 1.4; FLTK 1.3
-// does not scale).
+// `prototype` at (ax, ay) of a box x box image, black on white, at the
+// screen's resolution.
 std::unique_ptr<Fl_RGB_Image> Draw_Black_On_White(int box, int ax, int ay,
                                                   const Prototype& prototype) {
   const Fl_Color colour = fl_color();
@@ -49,10 +48,9 @@ std::unique_ptr<Fl_RGB_Image> Draw_Black_On_White(int box, int ax, int ay,
   return image;
 }
 
-// Draws `prototype` anchored at (ax, ay) of a box x box picture and keeps
-// its cover (255 less the green of black on white) in `out`, relative to the
-// device pixel (dx, dy). False when nothing is drawn or the cover reaches
-// the picture's border and may have been cut.
+// Keeps the cover (255 less the green) of `prototype` drawn at (ax, ay) in
+// `out`, relative to the device pixel (dx, dy). False when nothing is drawn
+// or the cover reaches the picture's border and may have been cut.
 bool Capture(int box, int ax, int ay, int dx, int dy, const Prototype& prototype, MarkStamp* out) {
   const std::unique_ptr<Fl_RGB_Image> image = Draw_Black_On_White(box, ax, ay, prototype);
 #if FL_API_VERSION >= 10400
@@ -88,9 +86,9 @@ bool Allows(Scales scales, float scale) {
   return scales == Scales::kOne && scale == 1.0f;
 }
 
-// Device pixels per unit where the toolkit draws on the screen now; 0 where
-// the circles cannot be composed here: into an image or for a printer,
-// without alpha blending, or at a scale the backend does not compose at.
+// Device pixels per unit on the screen now; 0 where the circles cannot be
+// composed: into an image, without alpha blending, or at a scale the
+// backend does not compose at.
 float Device_Scale(const Composing& how) {
   if (Fl_Surface_Device::surface() != Fl_Display_Device::display_device()) return 0;
   if (!fl_can_do_alpha_blending()) return 0;

@@ -1,19 +1,8 @@
-// The circles and numbers of a Scene composed: one paint for each colour's
-// layer instead of one toolkit call per circle and per number
-// (docs/drawing.md). The renderers of backends where that is proven use it,
-// each saying what its backend needs (Composing).
-//
-// The circle and the ten digits are drawn once by the toolkit itself
-// (fl_arc, fl_draw), black on white into an image at the screen's
-// resolution, and how much of each device pixel they cover is kept as a
-// stamp. A frame adds the stamps at each point into one coverage mask
-// (MarkMask, which holds the arithmetic) and draws the layer's colour
-// through it as one image with an alpha channel.
-//
-// It holds only where one unit of the widget's coordinates is a whole
-// number of device pixels and a number's digits sit at the sum of their
-// widths; Begin() says where it does not hold, and the renderer then draws
-// the marks one by one.
+// The circles and numbers of a Scene composed (docs/drawing.md): the circle
+// and the ten digits drawn once by the toolkit, black on white into images
+// at the screen's resolution, kept as stamps of how much of each device
+// pixel they cover; a frame adds them at each point into one mask
+// (MarkMask) and paints each layer's colour through it as one image.
 #ifndef EDITOR_COMPOSED_MARKS_H
 #define EDITOR_COMPOSED_MARKS_H
 
@@ -31,30 +20,25 @@ enum class Scales { kNone, kOne, kWhole, kAny };
 struct Composing {
   Scales circles = Scales::kOne;
   Scales numbers = Scales::kOne;  // and else drawn one by one, after the circles
-  // Units from the window's top and left edges within which the backend
-  // draws a circle otherwise than elsewhere: those circles are drawn one by
-  // one, after the others.
+  // Circles whose centre lies this many units from the window's top or left
+  // edge are drawn one by one, after the others.
   int edge_margin = 0;
-  // The glyphs of one text are added up before it is painted, rather than
-  // painted one over the other.
-  bool glyphs_add_up = false;
-  // An image's pixel of full alpha is not painted in the image's own colour:
-  // the wholly covered pixels go as a bitmap instead.
+  bool glyphs_add_up = false;  // the glyphs of one text are added up before it is painted
+  // Full alpha in an image is not the image's colour: the wholly covered
+  // pixels go as a bitmap instead.
   bool full_cover_as_bitmap = false;
 };
 
 class ComposedMarks {
  public:
   explicit ComposedMarks(Composing how) : how(how) {}
-  // Draws the circles composed, then the numbers, composed where they can
-  // be, inside draw(), each layer in its colour. False, and nothing drawn,
-  // where the circles cannot be composed here and now; a capture that fails
-  // is tried again on the next frame.
+  // Draws the circles composed, then the numbers (composed where they can
+  // be), inside draw(). False, and nothing drawn, where the circles cannot
+  // be composed here and now.
   bool Draw(const Scene& scene);
 
  private:
-  // What the stamps were made for: the frame's device scale, the marker and
-  // its line width, the toolkit's font and size.
+  // What the stamps were made for.
   struct Key {
     float scale = 0;
     int marker_size = 0;
@@ -63,8 +47,7 @@ class ComposedMarks {
     int font_size = 0;
     bool operator!=(const Key& other) const;
   };
-  // Ready: circles and numbers compose; refused: the circles only (the
-  // font kerns, say).
+  // Refused: the circles compose, the numbers not (the font kerns, say).
   enum class Stamps { kMissing, kReady, kRefused };
 
   Stamps Prepare_Stamps();

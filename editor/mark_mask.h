@@ -18,7 +18,7 @@
 unsigned char Paint_Over(unsigned a, unsigned b);
 
 // How much of each device pixel a mark covers (0 to 255), in a box placed
-// relative to the device pixel of the mark's anchor.
+// relative to its anchor's device pixel.
 struct MarkStamp {
   int left = 0;
   int top = 0;
@@ -48,11 +48,10 @@ struct MarkStamps {
 
 class MarkMask {
  public:
-  // Takes `stamps` for the frames to come. False, and nothing to compose
-  // with, when the marks drawn one by one would not be these stamps painted
-  // one over the other: a digit's advance is not a whole pixel, a pair of
-  // digits kerns, or digits touch side by side where the glyphs of one text
-  // are added up before it is painted (`glyphs_add_up`, Xft).
+  // Takes `stamps` for the frames to come. False when numbers drawn one by
+  // one would not be these stamps painted one over the other (the circles
+  // still compose): an advance is not a whole pixel, a pair of digits
+  // kerns, or digits touch where the glyphs of one text are added up first.
   bool Use(const MarkStamps& stamps, bool glyphs_add_up);
   // Starts a frame: a cleared mask of `width` x `height` device pixels.
   void Start(int width, int height);
@@ -67,8 +66,7 @@ class MarkMask {
   const unsigned char* Pixels() const { return mask.data(); }
   int Width() const { return mask_width; }
   int Height() const { return mask_height; }
-  // The box [left, right) x [top, bottom) of the mask outside which it is
-  // clear; empty (left == right) when nothing was added.
+  // The box [left, right) x [top, bottom) outside which the mask is clear.
   struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;
   };

@@ -1,10 +1,8 @@
-// Drawing a Scene with the toolkit, inside a widget's draw(): the canvas
-// filled and clipped to, then the layers in their order.
-//
-// Draw_Reference() makes one toolkit call per mark and serves every backend.
-// Renderer is the build's own, one file per backend (xlib_renderer.cpp,
-// cairo_renderer.cpp, ...; the build picks it as FLTK picks its drivers):
-// the same picture, with fewer calls where that is proven for the backend.
+// Drawing a Scene with the toolkit inside a widget's draw(): the canvas
+// filled and clipped to, then the layers in order. Draw_Reference() makes
+// one toolkit call per mark; Renderer is the build's own, one file per
+// backend (xlib_renderer.cpp, ...): the same picture, with fewer calls
+// where that is proven for the backend.
 #ifndef EDITOR_RENDERER_H
 #define EDITOR_RENDERER_H
 
@@ -34,17 +32,14 @@ class Renderer {
  public:
   Renderer();
   ~Renderer();
-  Renderer(const Renderer&) = delete;
-  Renderer& operator=(const Renderer&) = delete;
 
   // Draws `scene` as Draw_One_By_One() would.
   void Draw(const Scene& scene);
   // Draws `scene` through Draw_Reference(), stroking the curve as this
   // backend needs: the tests' reference picture.
   static void Draw_One_By_One(const Scene& scene);
-  // Whether the last Draw() composed the circles and numbers rather than
-  // drawing them one by one: the picture is the same either way, so only
-  // this tells the tests that the fast path ran.
+  // Whether the last Draw() composed the circles: the picture is the same
+  // either way, so only this tells the tests that the fast path ran.
   bool Composed() const { return composed; }
 
  private:

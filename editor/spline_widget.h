@@ -1,22 +1,14 @@
 // The widget that shows one two-dimensional CubicBspline and lets the user
-// edit it with the mouse and the keyboard.
-//
-// On a white canvas it draws the curve in black (4 pixels wide), each control
-// point as a red circle 8 pixels across with its index number above-left of
-// it, and the control polygon in red, without the edge from the last point
-// back to the first (Style holds these). Spline coordinates are pixels from
-// the widget's top-left corner, y downward, and a point is drawn at the
-// floor of its coordinates.
+// edit it: its Scene (the curve, the polygon, the circles and numbers of
+// the control points) drawn by the build's Renderer. Spline coordinates are
+// pixels from the widget's top-left corner, y downward.
 //
 // Mouse: a press less than 10 pixels from a control point picks the nearest
 // one, dragging puts it under the pointer, releasing drops it. Keys: 'r'
-// subdivides the control polygon once (the curve stays, the points double),
-// 'p' shows or hides the polygon, 'l' shows or hides the numbers, 'q' ends the
-// program with status 0. Every other key is left to the toolkit.
-//
+// subdivides the control polygon once, 'p' shows or hides the polygon, 'l'
+// the numbers, 'q' ends the program with status 0; others go to the toolkit.
 // The handler never draws: an edit sets `refine_pending` and asks for a
-// redraw, and the next draw rebuilds the refined copy and the Scene it hands
-// to the build's Renderer.
+// redraw, and the next draw refines and builds the Scene.
 #ifndef EDITOR_SPLINE_WIDGET_H
 #define EDITOR_SPLINE_WIDGET_H
 

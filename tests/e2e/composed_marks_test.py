@@ -26,8 +26,8 @@ edge between them lies on row 0 of the window; then after 0, 6, 10 and 13 presse
 of 'r' (up to 32768 points, where circles and numbers pile on each other),
 each with the numbers shown and hidden; with the numbers and the polygon
 hidden. The same on screens scaled by 2 and by 1.5
-(where marks would have to move by half device pixels, and the editor draws
-one by one); after the scale changed while the editor ran (the toolkit's
+(where a circle lands in one of two ways on each axis, by the phase of its
+centre on the device grid); after the scale changed while the editor ran (the toolkit's
 zoom keys, and the screen's scale where the server can change it); and with
 a font whose digit pairs kern.
 """
@@ -284,8 +284,9 @@ class ComposedMarksTest(e2e.EditorTestCase):
 
 class ScaledComposedMarksTest(ComposedMarksTest):
     """The same on a screen scaled by 2, where each mark is composed from
-    stamps of twice the size, and by 1.5, where a stamp would have to be
-    moved by half device pixels: there the editor draws one by one."""
+    stamps of twice the size, and by 1.5, where the circles' stamps are
+    four, one for each phase of the centre on the device grid (composed
+    through Xlib, drawn one by one through Cairo)."""
 
     PRESSES = (6,)
     HIDE_NUMBERS = HIDE_POLYGON_AND_NUMBERS = False
@@ -410,7 +411,8 @@ def write_kerning_font(path):
 class KerningComposedMarksTest(ComposedMarksTest):
     """With a font whose digit pairs kern (Pango kerns them, Xft does not):
     the composed picture must still be the one drawn one by one, which on
-    Cairo means that the editor falls back."""
+    Cairo means that the editor draws the numbers one by one after the
+    composed circles."""
 
     PRESSES = (6, 4)
     HIDE_NUMBERS = HIDE_POLYGON_AND_NUMBERS = False
@@ -427,10 +429,6 @@ class KerningComposedMarksTest(ComposedMarksTest):
     def make_server(cls, width, height, scale=1):
         server_class = type("KerningServer", (KerningServerMixin, e2e.Server), {})
         return server_class(width, height, scale=scale)
-
-    def composes(self, scale):
-        # Xft sets text without kerning, so the Xlib build composes as usual.
-        return ep.DRAWING == "xlib"
 
 
 def main():
