@@ -76,7 +76,8 @@ bool Capture(int box, int ax, int ay, int dx, int dy, const Prototype& prototype
 // (2 at 1.5, 10 at 1.1); 0 beyond 12.
 int Period_Of(float scale) {
   for (int q = 1; q <= 12; q++)
-    if (std::abs(scale * q - std::round(scale * q)) < 1e-3f) return q;
+    if (std::abs(scale * static_cast<float>(q) - std::round(scale * static_cast<float>(q))) < 1e-3f)
+      return q;
   return 0;
 }
 
@@ -300,14 +301,14 @@ void ComposedMarks::Paint(Colour colour) {
 // The unit whose device pixel is the last at or before, or the first at or
 // after, the device pixel `pixel`.
 int ComposedMarks::Unit_At_Or_Before(int pixel) const {
-  int unit = static_cast<int>(std::floor(pixel / key.scale));
+  int unit = static_cast<int>(std::floor(static_cast<float>(pixel) / key.scale));
   while (Device(unit) > pixel) unit--;
   while (Device(unit + 1) <= pixel) unit++;
   return unit;
 }
 
 int ComposedMarks::Unit_At_Or_After(int pixel) const {
-  int unit = static_cast<int>(std::ceil(pixel / key.scale));
+  int unit = static_cast<int>(std::ceil(static_cast<float>(pixel) / key.scale));
   while (Device(unit) < pixel) unit++;
   while (Device(unit - 1) >= pixel) unit--;
   return unit;

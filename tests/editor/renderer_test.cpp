@@ -265,7 +265,8 @@ TEST_F(RendererTest, DrawsTheToolkitsOwnLines) {
   for (int length : {140, 4}) {
     for (const auto& step : steps) {
       star.push_back({120, 90});
-      star.push_back({120.0f + step[0] * length / 2, 90.0f + step[1] * length / 2});
+      star.push_back({120.0f + static_cast<float>(step[0] * length) / 2,
+                      90.0f + static_cast<float>(step[1] * length) / 2});
     }
   }
   const int r = kWidth - 1, b = kHeight - 1;
