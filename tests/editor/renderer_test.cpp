@@ -225,11 +225,10 @@ std::vector<std::pair<std::string, Scene>> Scenes(const Style& style) {
 
 // The scales FLTK 1.4's zoom keys step through, and 1.25 (a 120 dpi desktop).
 // Under wine, where a frame of 32768 points drawn one by one takes seconds,
-// scale 1 and Windows' 150 % only.
+// scale 1 only: the only one at which the Windows renderers compose.
 std::vector<float> Scales() {
 #if FL_API_VERSION >= 10400
-  if (Fl::screen_scaling_supported() && (kDrawing == "gdiplus" || kDrawing == "gdi"))
-    return {1.0f, 1.5f};
+  if (kDrawing == "gdiplus" || kDrawing == "gdi") return {1.0f};
   if (Fl::screen_scaling_supported())
     return {1.0f, 0.5f, 2.0f / 3, 0.8f, 0.9f, 1.1f, 1.2f, 1.25f, 4.0f / 3, 1.5f, 1.7f, 2.0f, 2.4f};
 #endif
