@@ -63,9 +63,14 @@ void Renderer::Draw_One_By_One(const Scene& scene) {
 void Renderer::Draw(const Scene& scene) {
   Begin_Scene(scene);
   Draw_Curve(scene, Curve_Stroke::kOnePath);
-  fl_color(scene.style.polygon);
-  fl_line_style(FL_SOLID, scene.style.polygon_width);
-  Draw_Path(scene.polygon);
+  // Measured at the polygon's width of 1: wider, a path's joins differ.
+  if (scene.style.polygon_width != 1) {
+    Draw_Edges(scene);
+  } else {
+    fl_color(scene.style.polygon);
+    fl_line_style(FL_SOLID, 1);
+    Draw_Path(scene.polygon);
+  }
   composed = parts->marks.Draw(scene);
   if (!composed) {
     Draw_Circles(scene);

@@ -224,8 +224,8 @@ std::vector<std::pair<std::string, Scene>> Scenes(const Style& style) {
 }
 
 // The scales FLTK 1.4's zoom keys step through, and 1.25 (a 120 dpi desktop).
-// Under wine, where a frame of 32768 points drawn one by one takes seconds,
-// scale 1 only: the only one at which the Windows renderers compose.
+// Under wine scale 1 only, the only one at which the Windows renderers
+// compose (and where a change of scale leaves the window undrawn).
 std::vector<float> Scales() {
 #if FL_API_VERSION >= 10400
   if (kDrawing == "gdiplus" || kDrawing == "gdi") return {1.0f};
@@ -240,8 +240,10 @@ TEST_F(RendererTest, DrawsTheReferencesPictureAtEveryScale) {
   blue_numbers.numbers = kBlue;
   for (float scale : Scales()) {
 #if FL_API_VERSION >= 10400
-    Fl::screen_scale(window.screen_num(), scale);
-    Fl::check();
+    if (Fl::screen_scale(window.screen_num()) != scale) {
+      Fl::screen_scale(window.screen_num(), scale);
+      Fl::check();
+    }
 #endif
     for (const Style& style : {Style(), blue_numbers}) {
       const std::string style_name = style.numbers == kBlue ? ", blue numbers" : "";
