@@ -134,14 +134,13 @@ endif()
 set(BSPLINE_FLTK_DRAWING ${fltk_drawing})
 message(STATUS "FLTK ${BSPLINE_FLTK_VERSION}, drawing through ${BSPLINE_FLTK_DRAWING}")
 # Drawing through Xlib, the editor sends its lines to the X server as
-# segment lists itself (editor/xlib_segments.cpp).
+# segment lists itself (editor/xlib_renderer.cpp).
 if(fltk_drawing STREQUAL xlib)
   find_package(X11 REQUIRED)
   target_link_libraries(fltk_toolkit INTERFACE X11::X11)
 endif()
-# The editor's drawing follows from the backend's name, and from nothing
-# else (editor/drawing_backend.h).
-target_compile_definitions(fltk_toolkit INTERFACE BSPLINE_DRAWING=${BSPLINE_FLTK_DRAWING})
+# The editor's renderer is the file named after the backend
+# (editor/CMakeLists.txt).
 
 # Whether this FLTK runs as a native Wayland client where a Wayland
 # compositor is (FLTK 1.4's default Linux build): the gui tests then run

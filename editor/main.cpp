@@ -7,52 +7,17 @@
 #include <FL/x.H>  // fl_xid, and the Windows API
 #endif
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <bspline/cubic_bspline.h>
-#include "spline_widget.h"
+#include "draw_probe.h"
 
 // The spline the user edits. Created once by main and never deleted: 'q'
 // ends the process without any teardown, and the widget only borrows it.
 CubicBspline* the_spline = nullptr;
 
-namespace {
-
-// The widget, saying after each draw whether it composed the circles and
-// numbers, a line appended to `report`. The picture is the same either way,
-// so the end-to-end tests see through this whether the fast path ran; only
-// they ask for it, naming the file in BSPLINE_REPORT_DRAWS (a file rather
-// than stderr, which a Windows GUI program lacks), and for the drawing one
-// call at a time that they compare with, with BSPLINE_DRAW_ONE_BY_ONE.
-class Reporting_Widget : public SplineWidget {
- public:
-  Reporting_Widget(int x, int y, int w, int h, const char* label, std::FILE* to)
-      : SplineWidget(x, y, w, h, label, the_spline), report(to) {}
-  void draw() override {
-    SplineWidget::draw();
-    std::fputs(Marks_Composed() ? "marks composed\n" : "marks one by one\n", report);
-    std::fflush(report);
-  }
-
- private:
-  std::FILE* report;  // open until the program ends
-};
-
-}  // namespace
-
 // Puts the spline widget into `window`, covering it exactly.
 void Create_Widgets(Fl_Window* window) {
   window->begin();
-  SplineWidget* widget = nullptr;
-  std::FILE* report = nullptr;
-  if (const char* path = std::getenv("BSPLINE_REPORT_DRAWS")) report = std::fopen(path, "a");
-  if (report) {
-    widget = new Reporting_Widget(0, 0, 800, 600, "SplineWidget", report);
-  } else {
-    widget = new SplineWidget(0, 0, 800, 600, "SplineWidget", the_spline);
-  }
-  widget->Draw_One_By_One(std::getenv("BSPLINE_DRAW_ONE_BY_ONE") != nullptr);
+  New_Spline_Widget(0, 0, 800, 600, "SplineWidget", the_spline);
   window->end();
 }
 

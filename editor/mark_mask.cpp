@@ -5,7 +5,7 @@
 
 namespace {
 
-const int kCircle = 10;  // the circle's index among the stamps; the digits are 0 to 9
+const int kCircles = 10;  // the first circle's index among the stamps; the digits are 0 to 9
 
 // Paint_Over() of every pair, looked up rather than computed for each pixel.
 struct OverTable {
@@ -41,25 +41,20 @@ unsigned char Paint_Over(unsigned a, unsigned b) {
   return static_cast<unsigned char>(a + ((t + (t >> 8)) >> 8));
 }
 
-bool MarkMask::Use(const MarkStamps& given, MarkRules rules) {
+bool MarkMask::Use(const MarkStamps& given, bool glyphs_add_up) {
   stamps = given;
-  usable = false;
+  spots_width = -1;  // the circles compose with these stamps even where the digits are refused
+  number_runs = false;
   for (int d = 0; d < 10; d++) {
     if (stamps.width[d] != std::floor(stamps.width[d])) return false;
     advance[d] = static_cast<int>(stamps.width[d]);
   }
   if (Digits_Kern()) return false;
   const bool digits_apart = Digits_Stand_Apart();
-  if (rules.glyphs_add_up && !digits_apart) return false;
-  // Runs change the order of paints (docs/drawing.md): a circle that covers
-  // wholly or not at all gives the same mask in any order, and where each
-  // paint rounds anyway the order changes a pixel by that rounding at most.
-  const std::vector<unsigned char>& ring = stamps.circle.cover;
-  circle_runs = !rules.exact ||
-                std::all_of(ring.begin(), ring.end(), [](unsigned char c) { return c % 255 == 0; });
-  number_runs = digits_apart && circle_runs;
-  spots_width = -1;
-  usable = true;
+  if (glyphs_add_up && !digits_apart) return false;
+  // A run adds its leading digits after its last ones, which changes
+  // nothing where they share no pixel.
+  number_runs = digits_apart;
   return true;
 }
 
@@ -81,16 +76,15 @@ bool MarkMask::Digits_Stand_Apart() const {
   for (int a = 0; a < 10; a++) {
     const MarkStamp& first = stamps.digits[a];
     for (const MarkStamp& second : stamps.digits) {
-      if (advance[a] * stamps.scale + second.left < first.left + first.width) return false;
+      if (advance[a] + second.left < first.left + first.width) return false;
     }
   }
   return true;
 }
 
 void MarkMask::Start(int width, int height) {
-  const int scale = usable ? stamps.scale : 1;
-  mask_width = std::max(width, 0) * scale;
-  mask_height = std::max(height, 0) * scale;
+  mask_width = std::max(width, 0);
+  mask_height = std::max(height, 0);
   mask.assign(static_cast<std::size_t>(mask_width) * mask_height, 0);
   covered = Box();
   circle_run.repeats = 0;
@@ -100,8 +94,9 @@ void MarkMask::Start(int width, int height) {
 
 // The covered pixels of each stamp, as offsets in a mask of this width.
 void MarkMask::Make_Spots() {
-  for (int which = 0; which <= kCircle; which++) {
-    const MarkStamp& stamp = which == kCircle ? stamps.circle : stamps.digits[which];
+  spots.resize(kCircles + stamps.circles.size());
+  for (size_t which = 0; which < spots.size(); which++) {
+    const MarkStamp& stamp = Stamp(static_cast<int>(which));
     Spots& made = spots[which];
     made.offset.clear();
     made.cover.clear();
@@ -118,24 +113,25 @@ void MarkMask::Make_Spots() {
 }
 
 // The circles of consecutive points at one pixel are added as a run, k times
-// in a row once it ends, where Use() allows it (docs/drawing.md, Runs).
-void MarkMask::Add_Circle(int px, int py) {
-  if (!circle_runs) {
-    Add_Stamp(kCircle, px, py, 1);
-    return;
-  }
-  if (circle_run.repeats > 0 && px == circle_run.x && py == circle_run.y) {
+// in a row once it ends (docs/drawing.md, Runs).
+void MarkMask::Add_Circle(int phase, int px, int py) {
+  const unsigned which = static_cast<unsigned>(kCircles + phase);
+  if (circle_run.repeats > 0 && px == circle_run.x && py == circle_run.y &&
+      which == circle_run.leading) {
     circle_run.repeats++;
     return;
   }
+  Flush_Numbers();
   Flush_Circles();
+  circle_run.leading = which;
   circle_run.x = px;
   circle_run.y = py;
   circle_run.repeats = 1;
 }
 
 void MarkMask::Flush_Circles() {
-  if (circle_run.repeats > 0) Add_Stamp(kCircle, circle_run.x, circle_run.y, circle_run.repeats);
+  if (circle_run.repeats > 0)
+    Add_Stamp(static_cast<int>(circle_run.leading), circle_run.x, circle_run.y, circle_run.repeats);
   circle_run.repeats = 0;
 }
 
@@ -148,6 +144,7 @@ void MarkMask::Add_Number(int index, int x, int y) {
   const bool runs = number_runs && value >= 10;
   const Run& run = number_run;
   if (!runs || run.repeats == 0 || leading != run.leading || x != run.x || y != run.y) {
+    Flush_Circles();
     Flush_Numbers();
     if (!runs) {
       Add_Digits(value, 1, x, y);
@@ -187,7 +184,7 @@ void MarkMask::Add_Digits(unsigned value, int times, int x, int y) {
   }
 }
 
-// Widget pixels from the start of the number `value` to its end.
+// Device pixels from the start of the number `value` to its end.
 int MarkMask::Width_Of(unsigned value) const {
   int width = 0;
   do {
@@ -197,11 +194,15 @@ int MarkMask::Width_Of(unsigned value) const {
   return width;
 }
 
-// Adds stamp `which` `times` over the mask, anchored at widget pixel (px, py).
+const MarkStamp& MarkMask::Stamp(int which) const {
+  return which < kCircles ? stamps.digits[which] : stamps.circles[which - kCircles];
+}
+
+// Adds stamp `which` `times` over the mask, anchored at device pixel (px, py).
 void MarkMask::Add_Stamp(int which, int px, int py, int times) {
-  const MarkStamp& stamp = which == kCircle ? stamps.circle : stamps.digits[which];
-  const int left = px * stamps.scale + stamp.left;
-  const int top = py * stamps.scale + stamp.top;
+  const MarkStamp& stamp = Stamp(which);
+  const int left = px + stamp.left;
+  const int top = py + stamp.top;
   const int x0 = std::max(left, 0);
   const int y0 = std::max(top, 0);
   const int x1 = std::min(left + stamp.width, mask_width);

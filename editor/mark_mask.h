@@ -1,13 +1,10 @@
-// The arithmetic of composed marks, apart from any toolkit: the red circles
-// and numbers of the control points added up, from stamps, into one 8-bit
-// coverage mask over the widget, which the caller then paints in one go.
-//
-// A stamp is how much of each device pixel one prototype mark covers: the
-// circle, or one digit. Each mark is added over the covers before it, as
-// painting the marks one after the other in the same colour would add them
-// (docs/drawing.md says why the painted picture is then the same), and marks
-// of consecutive points at one pixel are added as runs. Use() refuses stamps
-// with which composing would give another picture than drawing one by one.
+// The arithmetic of composed marks, apart from any toolkit: circles and
+// numbers added up, from stamps, into one 8-bit coverage mask in device
+// pixels, which the caller then paints in one go. Each mark is added over
+// the covers before it, as painting them one after the other in one colour
+// would add them, and consecutive marks at one pixel as runs
+// (docs/drawing.md). Use() refuses stamps with which composing would give
+// another mask than painting one by one.
 #ifndef EDITOR_MARK_MASK_H
 #define EDITOR_MARK_MASK_H
 
@@ -21,7 +18,7 @@
 unsigned char Paint_Over(unsigned a, unsigned b);
 
 // How much of each device pixel a mark covers (0 to 255), in a box placed
-// relative to the device pixel of the mark's anchor.
+// relative to its anchor's device pixel.
 struct MarkStamp {
   int left = 0;
   int top = 0;
@@ -36,42 +33,31 @@ struct MarkStamp {
   bool Keep(int picture_width, int picture_height, int ax, int ay, Cover_At cover_at);
 };
 
-// The prototypes as the toolkit drew and measured them once.
+// The prototypes as the toolkit drew and measured them once, in device pixels.
 struct MarkStamps {
-  int scale = 1;                     // device pixels per widget pixel
-  MarkStamp circle;                  // anchored at the circle's centre
-  std::array<MarkStamp, 10> digits;  // each anchored at its left end on the baseline
-  std::array<double, 10> width{};    // each digit's advance, in widget pixels
-  // The width of each text of two digits (first, second), widget pixels:
-  // the sum of their advances unless the font kerns the pair.
+  // The circle as it lands at each phase of its centre on the device grid
+  // (more than one where a unit is part of a pixel), anchored at the
+  // centre's device pixel.
+  std::vector<MarkStamp> circles = std::vector<MarkStamp>(1);
+  std::array<MarkStamp, 10> digits;  // each anchored where its text is placed
+  std::array<double, 10> width{};    // each digit's advance
+  // The width of each text of two digits (first, second): the sum of their
+  // advances unless the font kerns the pair.
   std::array<std::array<double, 10>, 10> pair_width{};
-};
-
-// What the one-by-one drawing of the backend does that composing must match.
-struct MarkRules {
-  // The one-by-one pixels are exact, and the mask must match them to the
-  // bit; otherwise each paint rounds anyway and a mark painted in another
-  // order may differ by that rounding.
-  bool exact = true;
-  // The glyphs of one text are added up before it is painted (Xft), not
-  // painted one over the other.
-  bool glyphs_add_up = false;
 };
 
 class MarkMask {
  public:
-  // Takes `stamps` for the frames to come. False, and nothing to compose
-  // with, when the marks drawn one by one would not be these stamps painted
-  // one over the other: a digit's advance is not a whole pixel, a pair of
-  // digits kerns, or digits touch side by side where glyphs add up.
-  bool Use(const MarkStamps& stamps, MarkRules rules);
-  // Starts a frame over a widget `width` x `height` widget pixels: a
-  // cleared mask of that many device pixels times the scale squared.
+  // Takes `stamps` for the frames to come. False when numbers drawn one by
+  // one would not be these stamps painted one over the other (the circles
+  // still compose): an advance is not a whole pixel, a pair of digits
+  // kerns, or digits touch where the glyphs of one text are added up first.
+  bool Use(const MarkStamps& stamps, bool glyphs_add_up);
+  // Starts a frame: a cleared mask of `width` x `height` device pixels.
   void Start(int width, int height);
-  // The circle around widget pixel (px, py).
-  void Add_Circle(int px, int py);
-  // The number `index` (0 or more) with its left end at widget pixel x and
-  // its baseline at y, as fl_draw(text, x, y) writes it.
+  // Circle `phase` (of stamps.circles) around the device pixel (x, y).
+  void Add_Circle(int phase, int x, int y);
+  // The number `index` (0 or more) placed at the device pixel (x, y).
   void Add_Number(int index, int x, int y);
   // Adds what runs are pending: the mask then holds every mark added.
   void Finish();
@@ -80,8 +66,7 @@ class MarkMask {
   const unsigned char* Pixels() const { return mask.data(); }
   int Width() const { return mask_width; }
   int Height() const { return mask_height; }
-  // The box [left, right) x [top, bottom) of the mask outside which it is
-  // clear; empty (left == right) when nothing was added.
+  // The box [left, right) x [top, bottom) outside which the mask is clear.
   struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;
   };
@@ -95,7 +80,8 @@ class MarkMask {
     std::vector<unsigned char> cover;
   };
   // Marks of consecutive points at one pixel not yet added: `repeats` marks
-  // at (x, y); for numbers, each starting with the digits of `leading`.
+  // at (x, y); for numbers, each starting with the digits of `leading`,
+  // for circles, the stamp of that index.
   struct Run {
     unsigned leading = 0;
     int x = 0;
@@ -106,6 +92,7 @@ class MarkMask {
   bool Digits_Kern() const;
   bool Digits_Stand_Apart() const;
   void Make_Spots();
+  const MarkStamp& Stamp(int which) const;
   void Add_Stamp(int which, int px, int py, int times);
   void Add_Digits(unsigned value, int times, int x, int y);
   int Width_Of(unsigned value) const;
@@ -113,15 +100,13 @@ class MarkMask {
   void Flush_Numbers();
 
   MarkStamps stamps;
-  bool usable = false;
-  bool circle_runs = false;  // circles of one pixel may be added as runs
-  bool number_runs = false;  // so may numbers' leading digits
-  int advance[10] = {};      // each digit's advance, in widget pixels
+  bool number_runs = false;  // numbers' leading digits may be added as runs
+  int advance[10] = {};      // each digit's advance, in device pixels
   std::vector<unsigned char> mask;
   int mask_width = 0;
   int mask_height = 0;
   Box covered;
-  Spots spots[11];  // of the ten digits, then the circle, for this mask's width
+  std::vector<Spots> spots;  // of the ten digits, then the circles, for this mask's width
   int spots_width = -1;
   Run circle_run;
   Run number_run;

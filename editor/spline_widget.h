@@ -1,20 +1,14 @@
 // The widget that shows one two-dimensional CubicBspline and lets the user
-// edit it with the mouse and the keyboard.
-//
-// On a white canvas it draws the curve in black (4 pixels wide), each control
-// point as a red circle 8 pixels across with its index number above-left of
-// it, and the control polygon in red, without the edge from the last point
-// back to the first. Spline coordinates are pixels from the widget's top-left
-// corner, y downward, and a point is drawn at the floor of its coordinates.
+// edit it: its Scene (the curve, the polygon, the circles and numbers of
+// the control points) drawn by the build's Renderer. Spline coordinates are
+// pixels from the widget's top-left corner, y downward.
 //
 // Mouse: a press less than 10 pixels from a control point picks the nearest
 // one, dragging puts it under the pointer, releasing drops it. Keys: 'r'
-// subdivides the control polygon once (the curve stays, the points double),
-// 'p' shows or hides the polygon, 'l' shows or hides the numbers, 'q' ends the
-// program with status 0. Every other key is left to the toolkit.
-//
+// subdivides the control polygon once, 'p' shows or hides the polygon, 'l'
+// the numbers, 'q' ends the program with status 0; others go to the toolkit.
 // The handler never draws: an edit sets `refine_pending` and asks for a
-// redraw, and the next draw rebuilds the refined copy it strokes.
+// redraw, and the next draw refines and builds the Scene.
 #ifndef EDITOR_SPLINE_WIDGET_H
 #define EDITOR_SPLINE_WIDGET_H
 
@@ -22,8 +16,8 @@
 
 #include <bspline/cubic_bspline.h>
 
-#include "composed_marks.h"
-#include "line_batch.h"
+#include "renderer.h"
+#include "scene.h"
 
 class SplineWidget : public Fl_Widget {
  public:
@@ -43,33 +37,27 @@ class SplineWidget : public Fl_Widget {
   // before the first curve). Read-only: the tests see through it how far the
   // widget subdivides, which the drawn picture cannot show to the pixel.
   const CubicBspline& Refined() const { return refined; }
-  // Whether the last draw composed the circles and numbers (ComposedMarks)
-  // rather than drawing them one by one; the picture is the same either way,
-  // so only this tells the tests that the fast path ran.
-  bool Marks_Composed() const { return marks_composed; }
-  // Draws every circle, number and line with its own toolkit call from now
-  // on, or again composed and together where the backend allows: the
-  // reference picture of the tests.
-  void Draw_One_By_One(bool one_by_one);
+  // Whether the last draw composed the circles and numbers (Renderer).
+  bool Marks_Composed() const { return renderer.Composed(); }
+
+ protected:
+  // The scene of the spline as it stands, refined first if an edit made the
+  // refined copy stale.
+  const Scene& Current_Scene();
 
  private:
-  void Draw_Curve();
-  void Draw_Controls(int count);
-  void Draw_Number(int index, int left, int baseline);
   void Drag_Selected_To(int x, int y);
   int Key_Command(int key);
   void Subdivide();
 
-  CubicBspline* spline;         // the edited spline, owned by the caller
-  CubicBspline refined;         // `spline` subdivided until flat; only the curve is drawn from it
-  bool refine_pending;          // `refined` is stale: rebuild it before the next curve
-  bool show_numbers;            // draw the index numbers; 'l' toggles it
-  bool show_polygon;            // draw the polygon edges; 'p' toggles it
-  int selected;                 // index of the point being dragged, -1 for none
-  ComposedMarks marks;          // circles and numbers composed, where the backend allows
-  bool marks_composed = false;  // the last draw composed them
-  LineBatch lines;              // curve segments and polygon edges, sent together where it can,
-                                // and whether everything is drawn one by one
+  CubicBspline* spline;  // the edited spline, owned by the caller
+  CubicBspline refined;  // `spline` subdivided until flat; only the curve is drawn from it
+  bool refine_pending;   // `refined` is stale: rebuild it before the next curve
+  bool show_numbers;     // draw the index numbers; 'l' toggles it
+  bool show_polygon;     // draw the polygon edges; 'p' toggles it
+  int selected;          // index of the point being dragged, -1 for none
+  Scene scene;           // what the last draw showed, its storage kept
+  Renderer renderer;     // the build's, for its backend
 };
 
 #endif

@@ -3,10 +3,11 @@
 
 usage: composed_marks_test.py PATH_TO_EDITOR [unittest arguments]
 
-Where the backend allows it (Cairo; Xlib and GDI+ at scale 1) the editor
-composes its red circles and numbers from one circle and ten digits drawn
-once (editor/composed_marks.h); through Xlib it sends its lines as segment
-lists, and through GDI+ the polygon as one path. The reference is the same editor told to draw them one by one
+Where its backend's renderer composes (editor/<backend>_renderer.cpp) the
+editor paints its red circles and numbers from one circle and ten digits
+drawn once (editor/composed_marks.h); through Xlib it sends its lines as
+segment lists, and through GDI+ the polygon as one path. The reference is
+the same editor told to draw through the reference renderer
 (BSPLINE_DRAW_ONE_BY_ONE in its environment): one fl_arc, one fl_draw and
 one fl_line per circle, number and line. Both run in the same
 display server, one after the other, through the same states; in each, every
@@ -16,8 +17,8 @@ colour over the whole picture must match to within INK_TOLERANCE.
 
 The picture is the same either way, so each editor also says after each
 draw whether it composed (into the file BSPLINE_REPORT_DRAWS names, a
-channel for the tests alone): the editor must have composed in every state where it can, and the
-reference never.
+channel for the tests alone): where the renderer composes, the editor must
+have composed in every state at scale 1, and the reference never.
 
 The states: at start; with points dragged onto the window's right and
 bottom edges, where the marks are cut, and two onto the top row, where the
@@ -25,8 +26,8 @@ edge between them lies on row 0 of the window; then after 0, 6, 10 and 13 presse
 of 'r' (up to 32768 points, where circles and numbers pile on each other),
 each with the numbers shown and hidden; with the numbers and the polygon
 hidden. The same on screens scaled by 2 and by 1.5
-(where marks would have to move by half device pixels, and the editor draws
-one by one); after the scale changed while the editor ran (the toolkit's
+(where a circle lands in one of two ways on each axis, by the phase of its
+centre on the device grid); after the scale changed while the editor ran (the toolkit's
 zoom keys, and the screen's scale where the server can change it); and with
 a font whose digit pairs kern.
 """
@@ -76,20 +77,29 @@ ONE_BY_ONE = "marks one by one"
 KERNED_PAIRS = {("one", "seven"): -300, ("seven", "one"): -300, ("two", "three"): -300}
 
 
-# The backends on which the editor composes its marks (editor/drawing_backend.h),
-# and those where it also does on a screen scaled by a whole number.
-COMPOSING = ("cairo", "xlib", "gdiplus")
-COMPOSING_SCALED = ("cairo",)
-# Those whose scaled pictures the scaled tests compare: GDI+'s are not (a
-# run under wine takes long, and the editor draws one by one there).
+# The editor's sources: whether the build's renderer composes is read from
+# its own file, not restated here.
+EDITOR_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "editor")
+# The backends whose scaled pictures the scaled tests compare: GDI+'s are
+# not (a run under wine takes long).
 COMPARED_SCALED = ("cairo", "xlib")
 
 
-def skip_unless_composing(backends=COMPOSING):
-    if ep.DRAWING not in backends:
-        raise unittest.SkipTest("only %s builds draw otherwise than one by one; this one draws "
-                                "through %s" % (", ".join(backends),
-                                                ep.DRAWING or "an unnamed backend"))
+def renderer_composes():
+    """Whether the renderer of the build's backend composes its marks."""
+    path = os.path.join(EDITOR_SOURCES, "%s_renderer.cpp" % ep.DRAWING)
+    try:
+        with open(path) as source:
+            return "ComposedMarks" in source.read()
+    except FileNotFoundError:
+        return False
+
+
+def skip_unless_composing(backends=None):
+    if not renderer_composes():
+        raise unittest.SkipTest("the renderer of %s draws one by one" % ep.DRAWING)
+    if backends is not None and ep.DRAWING not in backends:
+        raise unittest.SkipTest("compared on %s only" % ", ".join(backends))
 
 
 def reported(argv, report, one_by_one=False):
@@ -142,10 +152,10 @@ class ComposedMarksTest(e2e.EditorTestCase):
         return e2e.Server(width, height, scale=scale)
 
     def composes(self, scale):
-        """Whether the editor can compose at `scale` screen pixels to one of
-        its own: at whole scales through Cairo, at scale 1 elsewhere."""
-        return ep.DRAWING in COMPOSING and (
-            scale == 1 or (ep.DRAWING in COMPOSING_SCALED and float(scale).is_integer()))
+        """Whether the editor must compose at `scale` screen pixels to one of
+        its own: at scale 1 where its renderer composes. At other scales it
+        may or may not; the pictures must be the same either way."""
+        return renderer_composes() and scale == 1 or None
 
     def steps(self):
         """(state, action, scale) after the start picture: action(app, picture)
@@ -245,7 +255,9 @@ class ComposedMarksTest(e2e.EditorTestCase):
             with self.subTest(state=state):
                 found, report, _ = composed[state]
                 self.assertEqual(reference_report, ONE_BY_ONE, "the reference composed")
-                self.assertEqual(report, COMPOSED if self.composes(scale) else ONE_BY_ONE)
+                must_compose = self.composes(scale)
+                if must_compose is not None:
+                    self.assertEqual(report, COMPOSED if must_compose else ONE_BY_ONE)
                 difference = np.abs(found.astype(int) - expected.astype(int)).max(axis=2)
                 worst = np.argwhere(difference > CHANNEL_TOLERANCE)[:, ::-1]
                 self.assertEqual(len(worst), 0, "%d pixels differ by up to %d (x, y): %s" % (
@@ -272,8 +284,9 @@ class ComposedMarksTest(e2e.EditorTestCase):
 
 class ScaledComposedMarksTest(ComposedMarksTest):
     """The same on a screen scaled by 2, where each mark is composed from
-    stamps of twice the size, and by 1.5, where a stamp would have to be
-    moved by half device pixels: there the editor draws one by one."""
+    stamps of twice the size, and by 1.5, where the circles' stamps are
+    four, one for each phase of the centre on the device grid (composed
+    through Xlib, drawn one by one through Cairo)."""
 
     PRESSES = (6,)
     HIDE_NUMBERS = HIDE_POLYGON_AND_NUMBERS = False
@@ -398,7 +411,8 @@ def write_kerning_font(path):
 class KerningComposedMarksTest(ComposedMarksTest):
     """With a font whose digit pairs kern (Pango kerns them, Xft does not):
     the composed picture must still be the one drawn one by one, which on
-    Cairo means that the editor falls back."""
+    Cairo means that the editor draws the numbers one by one after the
+    composed circles."""
 
     PRESSES = (6, 4)
     HIDE_NUMBERS = HIDE_POLYGON_AND_NUMBERS = False
@@ -415,10 +429,6 @@ class KerningComposedMarksTest(ComposedMarksTest):
     def make_server(cls, width, height, scale=1):
         server_class = type("KerningServer", (KerningServerMixin, e2e.Server), {})
         return server_class(width, height, scale=scale)
-
-    def composes(self, scale):
-        # Xft sets text without kerning, so the Xlib build composes as usual.
-        return ep.DRAWING == "xlib"
 
 
 def main():

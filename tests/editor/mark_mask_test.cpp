@@ -1,7 +1,7 @@
 // The composed marks' arithmetic (editor/mark_mask.h) against painting the
-// same marks one at a time, each whole, in the order the widget draws them:
-// a circle, then its point's number, whose digits stand where the font's
-// pair widths put them and whose glyphs are added up first where the
+// same marks one at a time, each whole, in the order the renderers draw
+// them: every circle, then every number, whose digits stand where the
+// font's pair widths put them and whose glyphs are added up first where the
 // backend does so. Fonts and circles are made up, so that each case shows
 // one thing: digits that kern, touch or reach into the circle, antialiased
 // or solid circles, scales 1 and 2. Layouts are random, with marks cut by
@@ -51,8 +51,7 @@ struct Shape {
 MarkStamps Stamps_Of(const Shape& shape) {
   MarkStamps stamps;
   const int s = shape.scale;
-  stamps.scale = s;
-  MarkStamp& circle = stamps.circle;
+  MarkStamp& circle = stamps.circles[0];
   circle.left = circle.top = -(kMarker / 2) * s;
   circle.width = circle.height = (kMarker + 1) * s;
   circle.cover.assign(static_cast<std::size_t>(circle.width) * circle.height, 0);
@@ -78,27 +77,29 @@ MarkStamps Stamps_Of(const Shape& shape) {
         digit.cover[static_cast<std::size_t>(y) * digit.width + x] = Made_Up_Cover(d, x, y);
     digit.cover[0] = 255;  // the box is the cover's own
     digit.cover.back() = 255;
-    stamps.width[d] = shape.advance + shape.advance_fraction;
+    stamps.width[d] = (shape.advance + shape.advance_fraction) * s;
   }
   for (int a = 0; a < 10; a++)
     for (int b = 0; b < 10; b++) stamps.pair_width[a][b] = stamps.width[a] + stamps.width[b];
-  for (const auto& pair : shape.kerned) stamps.pair_width[pair.first][pair.second] -= shape.kern;
+  for (const auto& pair : shape.kerned)
+    stamps.pair_width[pair.first][pair.second] -= shape.kern * s;
   return stamps;
 }
 
 // The marks painted one at a time into a mask of the same size.
 class One_By_One {
  public:
-  One_By_One(const MarkStamps& stamps, MarkRules rules)
+  One_By_One(const MarkStamps& stamps, int scale, bool glyphs_add_up)
       : stamps(stamps),
-        rules(rules),
-        width(kWidth * stamps.scale),
-        height(kHeight * stamps.scale),
+        glyphs_add_up(glyphs_add_up),
+        width(kWidth * scale),
+        height(kHeight * scale),
         mask(static_cast<std::size_t>(width) * height, 0) {}
 
+  // At device pixel (px, py), as all positions here.
   void Circle(int px, int py) {
     std::vector<int> cover(mask.size(), 0);
-    Lay(stamps.circle, px, py, &cover);
+    Lay(stamps.circles[0], px, py, &cover);
     Paint(cover);
   }
 
@@ -112,7 +113,7 @@ class One_By_One {
     for (std::size_t k = 0; k < text.size(); k++) {
       const int digit = text[k] - '0';
       Lay(stamps.digits[digit], static_cast<int>(at), y, &cover);
-      if (!rules.glyphs_add_up) {
+      if (!glyphs_add_up) {
         Paint(cover);
         std::fill(cover.begin(), cover.end(), 0);
       }
@@ -125,12 +126,12 @@ class One_By_One {
   const std::vector<unsigned char>& Mask() const { return mask; }
 
  private:
-  // Adds the stamp anchored at widget pixel (px, py) into `cover`, cut by the widget.
+  // Adds the stamp anchored at device pixel (px, py) into `cover`, cut by the widget.
   void Lay(const MarkStamp& stamp, int px, int py, std::vector<int>* cover) const {
     for (int y = 0; y < stamp.height; y++) {
       for (int x = 0; x < stamp.width; x++) {
-        const int mx = px * stamps.scale + stamp.left + x;
-        const int my = py * stamps.scale + stamp.top + y;
+        const int mx = px + stamp.left + x;
+        const int my = py + stamp.top + y;
         if (mx < 0 || my < 0 || mx >= width || my >= height) continue;
         int& sum = (*cover)[static_cast<std::size_t>(my) * width + mx];
         sum = std::min(255, sum + stamp.cover[static_cast<std::size_t>(y) * stamp.width + x]);
@@ -143,7 +144,7 @@ class One_By_One {
   }
 
   const MarkStamps& stamps;
-  MarkRules rules;
+  bool glyphs_add_up;
   int width, height;
   std::vector<unsigned char> mask;
 };
@@ -192,7 +193,7 @@ std::vector<Layout> Layouts() {
 struct Case {
   const char* name;
   Shape shape;
-  MarkRules rules;
+  bool glyphs_add_up;  // as Xft does
   bool composes;
 };
 
@@ -216,23 +217,20 @@ Shape Kerning(const std::vector<std::pair<int, int>>& pairs) {
   return shape;
 }
 
-const MarkRules kXlib{true, true};     // exact, glyphs added up (Xft)
-const MarkRules kCairo{false, false};  // each paint rounds anyway
-const MarkRules kExactGlyphByGlyph{true, false};
+const bool kXlib = true;  // glyphs added up
+const bool kCairo = false;
 
 const Case kCases[] = {
     {"xlib, digits apart", Digits(7, 6, false, true), kXlib, true},
     {"xlib, digits reaching into solid circles", Digits(7, 6, true, true), kXlib, true},
-    {"exact, digits reaching into antialiased circles", Digits(7, 6, true, false),
-     kExactGlyphByGlyph, true},
-    {"exact, antialiased circles clear of the digits", Digits(7, 6, false, false),
-     kExactGlyphByGlyph, true},
+    {"exact, digits reaching into antialiased circles", Digits(7, 6, true, false), kCairo, true},
+    {"exact, antialiased circles clear of the digits", Digits(7, 6, false, false), kCairo, true},
     {"cairo, antialiased", Digits(7, 6, true, false), kCairo, true},
     {"cairo, antialiased, scale 2", Scaled(Digits(7, 6, true, false), 2), kCairo, true},
     {"xlib arithmetic at scale 2", Scaled(Digits(7, 6, false, true), 2), kXlib, true},
     // Advances cut by 30%: each digit's cover runs into the next one's.
     {"cairo, digits touching", Digits(5, 6, false, false), kCairo, true},
-    {"exact, digits touching, glyph by glyph", Digits(5, 6, true, true), kExactGlyphByGlyph, true},
+    {"exact, digits touching, glyph by glyph", Digits(5, 6, true, true), kCairo, true},
     {"xlib, digits touching", Digits(5, 6, false, true), kXlib, false},
     {"xlib, digits touching, scale 2", Scaled(Digits(5, 6, false, true), 2), kXlib, false},
     {"kerning 05 and 00", Kerning({{0, 5}, {0, 0}}), kXlib, false},
@@ -245,32 +243,31 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class MarkMaskTest : public ::testing::TestWithParam<Case> {};
 
-// Composed, the mask is the one painted one by one: to the bit where the
-// backend's pixels are exact, within the rounding of a few paints where it
-// rounds each one anyway; or Use() refuses, where the case says it must.
+// Composed, the mask is the one painted one by one, to the bit; or Use()
+// refuses, where the case says it must. The layers go one after the other
+// into one mask, as the renderers compose circles and numbers of one colour.
 TEST_P(MarkMaskTest, ComposesAsPaintedOneByOneOrRefuses) {
   const Case& c = GetParam();
   const MarkStamps stamps = Stamps_Of(c.shape);
   MarkMask composed;
-  ASSERT_EQ(composed.Use(stamps, c.rules), c.composes);
+  ASSERT_EQ(composed.Use(stamps, c.glyphs_add_up), c.composes);
   if (!c.composes) return;
-  // Where each paint rounds, a run's marks painted in another order may each
-  // move a pixel by the rounding of one paint: hundreds of marks piled on
-  // this small widget with made-up covers reach 3, the editor's pictures 1.
-  const int tolerance = c.rules.exact ? 0 : 3;
   int layout_number = 0;
   for (const Layout& layout : Layouts()) {
     SCOPED_TRACE("layout " + std::to_string(layout_number++));
-    One_By_One reference(stamps, c.rules);
-    composed.Start(kWidth, kHeight);
+    const int s = c.shape.scale;
+    One_By_One reference(stamps, s, c.glyphs_add_up);
+    composed.Start(kWidth * s, kHeight * s);
+    for (const auto& p : layout.points) {
+      composed.Add_Circle(0, p.first * s, p.second * s);
+      reference.Circle(p.first * s, p.second * s);
+    }
     int index = layout.first_index;
     for (const auto& p : layout.points) {
-      composed.Add_Circle(p.first, p.second);
-      reference.Circle(p.first, p.second);
-      if (layout.numbers) {
-        composed.Add_Number(index, p.first - kMarker / 2, p.second - kMarker / 2);
-        reference.Number(index, p.first - kMarker / 2, p.second - kMarker / 2);
-      }
+      if (!layout.numbers) break;
+      const int x = (p.first - kMarker / 2) * s, y = (p.second - kMarker / 2) * s;
+      composed.Add_Number(index, x, y);
+      reference.Number(index, x, y);
       index++;
     }
     composed.Finish();
@@ -283,7 +280,7 @@ TEST_P(MarkMaskTest, ComposesAsPaintedOneByOneOrRefuses) {
         const std::size_t i = static_cast<std::size_t>(y) * composed.Width() + x;
         const int found = composed.Pixels()[i];
         const int difference = std::abs(found - reference.Mask()[i]);
-        differing += difference > tolerance;
+        differing += difference != 0;
         worst = std::max(worst, difference);
         const bool inside = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
         outside_box += found != 0 && !inside;
@@ -310,6 +307,29 @@ TEST(MarkMaskRefusal, AdvanceOfPartOfAPixel) {
   shape.advance_fraction = 0.5;
   MarkMask mask;
   EXPECT_FALSE(mask.Use(Stamps_Of(shape), kCairo));
+}
+
+// Refused digits leave the circles to compose, with the new stamps and not
+// those of an earlier Use().
+TEST(MarkMaskRefusal, TheCirclesTakeTheNewStampsAll) {
+  MarkMask mask;
+  ASSERT_TRUE(mask.Use(Stamps_Of(Shape()), kCairo));
+  mask.Start(kWidth, kHeight);
+  mask.Add_Circle(0, 20, 20);
+  mask.Finish();
+  Shape other;
+  other.advance_fraction = 0.5;
+  other.solid_circle = false;
+  MarkStamps refused = Stamps_Of(other);
+  ASSERT_FALSE(mask.Use(refused, kCairo));
+  mask.Start(kWidth, kHeight);
+  mask.Add_Circle(0, 20, 20);
+  mask.Finish();
+  const MarkStamp& circle = refused.circles[0];
+  for (int y = 0; y < circle.height; y++)
+    for (int x = 0; x < circle.width; x++)
+      ASSERT_EQ(mask.Pixels()[(20 + circle.top + y) * kWidth + 20 + circle.left + x],
+                circle.cover[static_cast<size_t>(y) * circle.width + x]);
 }
 
 // The blend matches painting through one 8-bit alpha with rounding: the

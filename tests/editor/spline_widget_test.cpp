@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <bspline/cubic_bspline.h>
-#include "drawing_backend.h"
 #include "spline_test_support.h"
 #include "spline_widget.h"
 
@@ -145,10 +144,10 @@ CubicBspline Square(float left, float top, float side) {
 }
 
 TEST(SplineWidget, MarksAreComposedWhateverTheWidgetsSize) {
-  if (kDrawing != Drawing::cairo) GTEST_SKIP() << "checked where FLTK draws through Cairo";
+  if (std::string(BSPLINE_TEST_DRAWING) != "cairo")
+    GTEST_SKIP() << "checked where FLTK draws through Cairo";
   // The prototypes are drawn into images of their own: a widget too small
-  // to hold them composes as well, and so does it once it has grown; and
-  // the one-by-one drawing, once asked for, composes nothing.
+  // to hold them composes as well, and so does it once it has grown.
   CubicBspline square = Square(2, 2, 12);
   Widget_Window window(&square);
   window.widget->resize(0, 0, 20, 20);
@@ -158,9 +157,6 @@ TEST(SplineWidget, MarksAreComposedWhateverTheWidgetsSize) {
   window.widget->resize(0, 0, kWidth, kHeight);
   ASSERT_TRUE(window.Draw(&picture));
   EXPECT_TRUE(window.widget->Marks_Composed()) << "at full size";
-  window.widget->Draw_One_By_One(true);
-  ASSERT_TRUE(window.Draw(&picture));
-  EXPECT_FALSE(window.widget->Marks_Composed()) << "one by one";
 }
 
 TEST(SplineWidget, DrawsLongOpenSplines) {

@@ -1,0 +1,80 @@
+// The renderer where FLTK 1.4 draws through GDI+ (its default Windows
+// build). What is known of it was measured under wine, which the tests run:
+// Windows' own GDI+ antialiases its circles and would need checking.
+#include <FL/fl_draw.H>
+
+#include "composed_marks.h"
+#include "renderer.h"
+
+namespace {
+
+// The polyline `points` as one path, leaving out the lines of no length,
+// which GDI+ draws as nothing. GDI+ makes a graphics object for every
+// fl_line, most of what a line costs; under wine a path of lines gives the
+// same pixels as one fl_line each.
+void Draw_Path(const std::vector<WindowPoint>& points) {
+  bool open = false;
+  for (size_t i = 1; i < points.size(); i++) {
+    const WindowPoint& a = points[i - 1];
+    const WindowPoint& b = points[i];
+    if (a.x == b.x && a.y == b.y) continue;
+    if (!open) {
+      fl_begin_line();
+      fl_vertex(a.x, a.y);
+      open = true;
+    }
+    fl_vertex(b.x, b.y);
+  }
+  if (open) fl_end_line();
+}
+
+Composing Gdiplus_Composing() {
+  Composing how;
+  how.circles = Scales::kOne;  // not checked scaled
+  // GDI+ writes text through GDI, which blends a glyph's cover with a
+  // contrast that depends on the colours under it (text gamma, which wine
+  // copies from Windows): red over the black curve comes out at 167 where a
+  // cover painted over would give 46. No mask of covers can give that.
+  how.numbers = Scales::kNone;
+  // Seen under wine only: GDI+ sets one pixel more of a circle, at (+2, +2)
+  // from its centre, where the centre lies above row 17 or left of column 5
+  // of what it draws into. Wine's circles are aliased, so drawing those
+  // later gives the same picture.
+  how.edge_margin = 17;
+  // FLTK's GDI driver premultiplies an image by (c * a) >> 8, which makes
+  // full alpha 254.
+  how.full_cover_as_bitmap = true;
+  return how;
+}
+
+}  // namespace
+
+struct Renderer::Parts {
+  ComposedMarks marks{Gdiplus_Composing()};
+};
+
+Renderer::Renderer() : parts(new Parts) {}
+Renderer::~Renderer() = default;
+
+void Renderer::Draw_One_By_One(const Scene& scene) {
+  Draw_Reference(scene, Curve_Stroke::kOnePath);
+}
+
+void Renderer::Draw(const Scene& scene) {
+  Begin_Scene(scene);
+  Draw_Curve(scene, Curve_Stroke::kOnePath);
+  // Measured at the polygon's width of 1: wider, a path's joins differ.
+  if (scene.style.polygon_width != 1) {
+    Draw_Edges(scene);
+  } else {
+    fl_color(scene.style.polygon);
+    fl_line_style(FL_SOLID, 1);
+    Draw_Path(scene.polygon);
+  }
+  composed = parts->marks.Draw(scene);
+  if (!composed) {
+    Draw_Circles(scene);
+    Draw_Numbers(scene);
+  }
+  End_Scene();
+}
