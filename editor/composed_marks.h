@@ -31,7 +31,7 @@ struct Composing {
 
 class ComposedMarks {
  public:
-  explicit ComposedMarks(Composing how) : how(how) {}
+  explicit ComposedMarks(Composing composing) : how(composing) {}
   // Draws the circles composed, then the numbers (composed where they can
   // be), inside draw(). False, and nothing drawn, where the circles cannot
   // be composed here and now.
