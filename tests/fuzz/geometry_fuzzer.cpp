@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -186,7 +187,12 @@ class Session {
     std::vector<float> a(D()), b(D());
     Point_At(t0, a.data());
     Point_At(t1, b.data());
-    const double slack = 1e-5 * Largest(points) * (Segments() + 1);
+    // The Bezier points and the ends are floats: below the normal range
+    // their rounding is absolute, up to half the smallest subnormal each.
+    const double rounding =
+        1e-5 * Largest(points) +
+        4.0 * D() * static_cast<double>(std::numeric_limits<float>::denorm_min());
+    const double slack = rounding * (Segments() + 1);
     const double relative = std::fmax(static_cast<double>(tolerance), 1e-12);
     EXPECT(Distance(a.data(), b.data(), D()) <= length * (1 + relative) + slack);
     EXPECT(length <= Bezier_Polygon_Length(t0, t1) * (1 + relative) + slack);
