@@ -2,6 +2,7 @@
 the other edits the spline meanwhile. No crash, and each result is the curve
 of one state the spline was in, whole: an edit never lands inside an
 evaluation."""
+import os
 import threading
 import time
 
@@ -10,6 +11,10 @@ import numpy as np
 import bspline
 
 SECONDS = 3.0
+# Valgrind runs one thread at a time: there the editing thread gets round a
+# few times only, and the evaluations may meet one state alone, so the test
+# looks for memory errors and wrong results only.
+UNDER_VALGRIND = os.environ.get("BSPLINE_TEST_VALGRIND") == "1"
 # The edits cycle through these states of a closed spline: a point moved
 # there and back, a point appended and deleted again.
 START = [[200, 150], [200, 450], [600, 150], [600, 450]]
@@ -28,6 +33,9 @@ def edit(spline, stop, count):
         del spline[-1]
         spline[2] = START[2]
         count[0] += 1
+        # Lets the evaluating thread have the GIL: without a pause, valgrind's
+        # one-thread-at-a-time schedule can leave it waiting for seconds.
+        time.sleep(0.0001)
 
 
 def test_evaluations_see_whole_states_while_another_thread_edits():
@@ -59,8 +67,8 @@ def test_evaluations_see_whole_states_while_another_thread_edits():
         stop.set()
         editor.join()
     # Both threads ran, and the evaluations met more than one state.
-    assert edits[0] > 10 and evaluations > 10
-    assert len(seen) >= 2
+    assert UNDER_VALGRIND or edits[0] > 10 and evaluations > 10
+    assert UNDER_VALGRIND or len(seen) >= 2
     assert np.array_equal(spline.points, np.array(START, dtype=np.float32))
 
 
