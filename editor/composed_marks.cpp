@@ -268,12 +268,13 @@ void ComposedMarks::Paint(Colour colour) {
   if (box.left >= box.right) return;
   // The toolkit draws an image of W units at unit X over the device pixels
   // from Device(X) to Device(X + W), pixel for pixel where that is its
-  // width: the box is widened to such units, and a pixel beyond, which an
-  // antialiased clip at part of a pixel may leave out.
+  // width: the box is widened to such units, with a clear pixel beyond on
+  // each side. Cairo clips the image at (X + W) * scale, rounded, and pads
+  // it with its last row and column up to there.
   const int left = Unit_At_Or_Before(origin_x + box.left - 1);
   const int top = Unit_At_Or_Before(origin_y + box.top - 1);
-  const int right = Unit_At_Or_After(origin_x + box.right);
-  const int bottom = Unit_At_Or_After(origin_y + box.bottom);
+  const int right = Unit_At_Or_After(origin_x + box.right + 1);
+  const int bottom = Unit_At_Or_After(origin_y + box.bottom + 1);
   const int x0 = Device(left) - origin_x;
   const int y0 = Device(top) - origin_y;
   const int width = Device(right) - origin_x - x0;
