@@ -15,7 +15,7 @@ Composing Cairo_Composing() {
   // grid, yet overlapping circles composed differ from those drawn one by
   // one by up to 100 in a few pixels (the renderer test, at 0.8 to 1.7):
   // drawn one by one there until that is understood.
-  how.circles = how.numbers = Scales::kWhole;
+  how.circles = how.numbers = Scales::kAny;
   return how;
 }
 

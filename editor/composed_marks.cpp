@@ -11,6 +11,8 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -184,22 +186,45 @@ void ComposedMarks::Compose(const Scene& scene, bool numbers) {
   fl_line_style(FL_SOLID, key.line_width);
   for (const WindowPoint& c : edge_circles)
     fl_arc(c.x - half, c.y - half, key.marker_size, key.marker_size, 0, 360);
-  if (together) return;
-  if (!numbers) {
-    Draw_Numbers(scene);
-    return;
+  if (!together) {
+    if (!numbers) {
+      Draw_Numbers(scene);
+      return;
+    }
+    mask.Start(width, height);
+    Add_Numbers(scene);
+    Paint(scene.style.numbers);
   }
-  mask.Start(width, height);
-  Add_Numbers(scene);
-  Paint(scene.style.numbers);
+  Draw_Edge_Numbers(scene);
 }
 
 // A text lands at the device pixel of its left end and of the row above its
-// baseline (FLTK draws it there when scaled), plus a constant.
+// baseline (FLTK draws it there when scaled), plus a constant and its
+// phase's shift. Off whole scales, texts that start left of or above the
+// window are drawn one by one after the mask: their shift is not known.
 void ComposedMarks::Add_Numbers(const Scene& scene) {
-  for (size_t i = 0; i < scene.numbers.size(); i++)
-    mask.Add_Number(static_cast<int>(i), Device(scene.numbers[i].x) - origin_x,
-                    Device(scene.numbers[i].y - 1) - origin_y);
+  edge_numbers.clear();
+  for (size_t i = 0; i < scene.numbers.size(); i++) {
+    const WindowPoint& at = scene.numbers[i];
+    if (period > 1 && std::min(at.x, at.y - 1) < 0) {
+      edge_numbers.push_back(static_cast<int>(i));
+      continue;
+    }
+    const Shift& shift = number_shift[static_cast<size_t>(Phase(at.x, at.y))];
+    mask.Add_Number(static_cast<int>(i), Device(at.x) - origin_x + shift.x,
+                    Device(at.y - 1) - origin_y + shift.y);
+  }
+}
+
+void ComposedMarks::Draw_Edge_Numbers(const Scene& scene) {
+  if (edge_numbers.empty()) return;
+  fl_color(scene.style.numbers);
+  fl_font(scene.style.font, scene.style.font_size);
+  for (int i : edge_numbers) {
+    char text[std::numeric_limits<int>::digits10 + 3];
+    std::snprintf(text, sizeof text, "%d", i);
+    fl_draw(text, scene.numbers[static_cast<size_t>(i)].x, scene.numbers[static_cast<size_t>(i)].y);
+  }
 }
 
 // Draws the circle and the ten digits once and hands their covers and
@@ -235,21 +260,56 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps() {
   fl_font(font, size);
   for (int d = 0; d < 10; d++) {
     const char text[2] = {static_cast<char>('0' + d), '\0'};
-    const auto draw_digit = [&text, font, size](int tx, int ty) {
-      fl_font(font, size);
-      fl_draw(text, 1, tx, ty);
-    };
-    if (!Capture(3 * size, size, 2 * size, Device(size), Device(2 * size - 1), draw_digit,
-                 &made.digits[d])) {
-      return Stamps::kMissing;
-    }
+    if (!Capture_Digit(d, 0, 0, &made.digits[d])) return Stamps::kMissing;
     made.width[d] = Device_Width(fl_width(text, 1));
     for (int e = 0; e < 10; e++) {
       const char pair[2] = {static_cast<char>('0' + d), static_cast<char>('0' + e)};
       made.pair_width[d][e] = Device_Width(fl_width(pair, 2));
     }
   }
-  return mask.Use(made, how.glyphs_add_up) ? Stamps::kReady : Stamps::kRefused;
+  if (!mask.Use(made, how.glyphs_add_up)) return Stamps::kRefused;
+  return Find_Number_Shifts(made);
+}
+
+// Digit `d` drawn with its text's unit (px, py) past a whole device pixel,
+// anchored where Add_Numbers() places such a text.
+bool ComposedMarks::Capture_Digit(int d, int px, int py, MarkStamp* out) const {
+  const char text[2] = {static_cast<char>('0' + d), '\0'};
+  const Fl_Font font = key.font;
+  const int size = key.font_size;
+  const auto draw_digit = [&text, font, size](int tx, int ty) {
+    fl_font(font, size);
+    fl_draw(text, 1, tx, ty);
+  };
+  const int x = size + px;
+  const int y = 2 * size + py;
+  return Capture(3 * size + period, x, y, Device(x), Device(y - 1), draw_digit, out);
+}
+
+// Where a text starts part of the way into a device pixel, the toolkit may
+// round its glyphs to the next one (Cairo does, to the nearest): at each
+// phase of the text's unit, each digit must land as the phase 0 stamp,
+// moved by one shift for all. Refused where one does not.
+ComposedMarks::Stamps ComposedMarks::Find_Number_Shifts(const MarkStamps& made) {
+  number_shift.assign(static_cast<size_t>(period) * period, Shift());
+  for (int py = 0; py < period; py++) {
+    for (int px = 0; px < period; px++) {
+      Shift& shift = number_shift[static_cast<size_t>(Phase(px, py))];
+      for (int d = 0; d < 10; d++) {
+        if (px == 0 && py == 0) break;
+        MarkStamp stamp;
+        if (!Capture_Digit(d, px, py, &stamp)) return Stamps::kMissing;
+        const MarkStamp& base = made.digits[d];
+        const Shift moved{stamp.left - base.left, stamp.top - base.top};
+        if (d == 0) shift = moved;
+        if (moved.x != shift.x || moved.y != shift.y || stamp.width != base.width ||
+            stamp.height != base.height || stamp.cover != base.cover) {
+          return Stamps::kRefused;
+        }
+      }
+    }
+  }
+  return Stamps::kReady;
 }
 
 // A width in units as device pixels, whole where it is within the float
