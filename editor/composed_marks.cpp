@@ -210,9 +210,30 @@ void ComposedMarks::Add_Numbers(const Scene& scene) {
       edge_numbers.push_back(static_cast<int>(i));
       continue;
     }
+    if (digit_by_digit) {
+      Add_Digits(static_cast<unsigned>(i), at);
+      continue;
+    }
     const Shift& shift = number_shift[static_cast<size_t>(Phase(at.x, at.y))];
     mask.Add_Number(static_cast<int>(i), Device(at.x) - origin_x + shift.x,
                     Device(at.y - 1) - origin_y + shift.y);
+  }
+}
+
+// Where a digit's advance is a whole number of units but not of device
+// pixels, each digit of a text lands as that digit alone would at its unit.
+void ComposedMarks::Add_Digits(unsigned value, WindowPoint at) {
+  int digits[12];  // the digits, last first; an unsigned int has at most 10
+  int count = 0;
+  do {
+    digits[count++] = static_cast<int>(value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int k = count - 1; k >= 0; k--) {
+    const Shift& shift = number_shift[static_cast<size_t>(Phase(at.x, at.y))];
+    mask.Add_Digit(digits[k], Device(at.x) - origin_x + shift.x,
+                   Device(at.y - 1) - origin_y + shift.y);
+    at.x += unit_advance[digits[k]];
   }
 }
 
@@ -267,12 +288,33 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps() {
       made.pair_width[d][e] = Device_Width(fl_width(pair, 2));
     }
   }
-  if (!mask.Use(made, how.glyphs_add_up)) return Stamps::kRefused;
+  digit_by_digit = !mask.Use(made, how.glyphs_add_up);
+  if (digit_by_digit && !Advances_In_Whole_Units()) return Stamps::kRefused;
   return Find_Number_Shifts(made);
 }
 
-// Digit `d` drawn with its text's unit (px, py) past a whole device pixel,
-// anchored where Add_Numbers() places such a text.
+// Whether each digit advances a whole number of units and no pair kerns,
+// in units (the toolkit lays a text out in them), where glyphs are painted
+// one over the other.
+bool ComposedMarks::Advances_In_Whole_Units() {
+  if (how.glyphs_add_up) return false;
+  for (int d = 0; d < 10; d++) {
+    const char text[2] = {static_cast<char>('0' + d), '\0'};
+    const double width = fl_width(text, 1);
+    if (width != std::floor(width)) return false;
+    unit_advance[d] = static_cast<int>(width);
+  }
+  for (int d = 0; d < 10; d++) {
+    for (int e = 0; e < 10; e++) {
+      const char pair[2] = {static_cast<char>('0' + d), static_cast<char>('0' + e)};
+      if (fl_width(pair, 2) != unit_advance[d] + unit_advance[e]) return false;
+    }
+  }
+  return true;
+}
+
+// Digit `d` drawn with its text's unit at phase (px, py), anchored where
+// Add_Numbers() places such a text.
 bool ComposedMarks::Capture_Digit(int d, int px, int py, MarkStamp* out) const {
   const char text[2] = {static_cast<char>('0' + d), '\0'};
   const Fl_Font font = key.font;
@@ -281,9 +323,9 @@ bool ComposedMarks::Capture_Digit(int d, int px, int py, MarkStamp* out) const {
     fl_font(font, size);
     fl_draw(text, 1, tx, ty);
   };
-  const int x = size + px;
-  const int y = 2 * size + py;
-  return Capture(3 * size + period, x, y, Device(x), Device(y - 1), draw_digit, out);
+  const int x = (size + period - 1) / period * period + px;
+  const int y = (2 * size + period - 1) / period * period + py;
+  return Capture(3 * size + 2 * period, x, y, Device(x), Device(y - 1), draw_digit, out);
 }
 
 // Where a text starts part of the way into a device pixel, the toolkit may

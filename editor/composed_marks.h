@@ -63,7 +63,9 @@ class ComposedMarks {
   int Phase(int x, int y) const;
   void Compose(const Scene& scene, bool numbers);
   void Add_Numbers(const Scene& scene);
+  void Add_Digits(unsigned value, WindowPoint at);
   void Draw_Edge_Numbers(const Scene& scene);
+  bool Advances_In_Whole_Units();
   void Paint(Colour colour);
   bool Paint_Full_Cover(int width, int height, int left, int top, int right, int bottom);
   int Unit_At_Or_Before(int pixel) const;
@@ -82,6 +84,8 @@ class ComposedMarks {
   std::vector<WindowPoint> edge_circles;  // those within the edge margin
   std::vector<Shift> number_shift;        // at each phase of a text's unit
   std::vector<int> edge_numbers;          // those drawn one by one
+  bool digit_by_digit = false;            // numbers go into the mask a digit at a time
+  int unit_advance[10] = {};              // each digit's, in units, where they do
 };
 
 #endif
