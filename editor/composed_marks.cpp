@@ -204,6 +204,7 @@ void ComposedMarks::Compose(const Scene& scene, bool numbers) {
 // window are drawn one by one after the mask: their shift is not known.
 void ComposedMarks::Add_Numbers(const Scene& scene) {
   edge_numbers.clear();
+  run.repeats = 0;
   for (size_t i = 0; i < scene.numbers.size(); i++) {
     const WindowPoint& at = scene.numbers[i];
     if (period > 1 && std::min(at.x, at.y - 1) < 0) {
@@ -218,23 +219,63 @@ void ComposedMarks::Add_Numbers(const Scene& scene) {
     mask.Add_Number(static_cast<int>(i), Device(at.x) - origin_x + shift.x,
                     Device(at.y - 1) - origin_y + shift.y);
   }
+  Flush_Digit_Run();
 }
 
 // Where a digit's advance is a whole number of units but not of device
 // pixels, each digit of a text lands as that digit alone would at its unit.
+// Consecutive numbers at one unit that share all but their last digit are
+// added as a run, as the mask's own runs are (docs/drawing.md, Runs): each
+// last digit at once where it shares no pixel with the leading digits, the
+// leading digits k times in a row once the run ends.
 void ComposedMarks::Add_Digits(unsigned value, WindowPoint at) {
+  const unsigned leading = value / 10;
+  if (value < 10 || leading != run.leading || at.x != run.at.x || at.y != run.at.y ||
+      run.repeats == 0) {
+    Flush_Digit_Run();
+    if (value < 10) {
+      Add_Text(value, at, 1);
+      return;
+    }
+    run.leading = leading;
+    run.at = at;
+    run.right = Add_Text(leading, at, 0);
+    run.last_x = at.x;
+    for (unsigned rest = leading; rest != 0; rest /= 10) run.last_x += unit_advance[rest % 10];
+  }
+  run.repeats++;
+  const int last = static_cast<int>(value % 10);
+  const WindowPoint last_at{run.last_x, at.y};
+  const Shift& shift = number_shift[static_cast<size_t>(Phase(last_at.x, last_at.y))];
+  const int x = Device(last_at.x) - origin_x + shift.x;
+  // Touching the leading digits, it goes after them, in the order drawn.
+  if (x + digit_left[last] < run.right) Flush_Digit_Run();
+  mask.Add_Digit(last, x, Device(last_at.y - 1) - origin_y + shift.y, 1);
+}
+
+void ComposedMarks::Flush_Digit_Run() {
+  if (run.repeats > 0) Add_Text(run.leading, run.at, run.repeats);
+  run.repeats = 0;
+}
+
+// Adds the digits of `value` at `at` `times` over themselves (none for 0
+// times) and returns the device pixel right of their covers.
+int ComposedMarks::Add_Text(unsigned value, WindowPoint at, int times) {
   int digits[12];  // the digits, last first; an unsigned int has at most 10
   int count = 0;
   do {
     digits[count++] = static_cast<int>(value % 10);
     value /= 10;
   } while (value != 0);
+  int right = 0;
   for (int k = count - 1; k >= 0; k--) {
     const Shift& shift = number_shift[static_cast<size_t>(Phase(at.x, at.y))];
-    mask.Add_Digit(digits[k], Device(at.x) - origin_x + shift.x,
-                   Device(at.y - 1) - origin_y + shift.y);
+    const int x = Device(at.x) - origin_x + shift.x;
+    if (times > 0) mask.Add_Digit(digits[k], x, Device(at.y - 1) - origin_y + shift.y, times);
+    right = x + digit_right[digits[k]];
     at.x += unit_advance[digits[k]];
   }
+  return right;
 }
 
 void ComposedMarks::Draw_Edge_Numbers(const Scene& scene) {
@@ -287,6 +328,10 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps() {
       const char pair[2] = {static_cast<char>('0' + d), static_cast<char>('0' + e)};
       made.pair_width[d][e] = Device_Width(fl_width(pair, 2));
     }
+  }
+  for (int d = 0; d < 10; d++) {
+    digit_left[d] = made.digits[d].left;
+    digit_right[d] = made.digits[d].left + made.digits[d].width;
   }
   digit_by_digit = !mask.Use(made, how.glyphs_add_up);
   if (digit_by_digit && !Advances_In_Whole_Units()) return Stamps::kRefused;

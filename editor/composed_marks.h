@@ -64,6 +64,8 @@ class ComposedMarks {
   void Compose(const Scene& scene, bool numbers);
   void Add_Numbers(const Scene& scene);
   void Add_Digits(unsigned value, WindowPoint at);
+  void Flush_Digit_Run();
+  int Add_Text(unsigned value, WindowPoint at, int times);
   void Draw_Edge_Numbers(const Scene& scene);
   bool Advances_In_Whole_Units();
   void Paint(Colour colour);
@@ -86,6 +88,19 @@ class ComposedMarks {
   std::vector<int> edge_numbers;          // those drawn one by one
   bool digit_by_digit = false;            // numbers go into the mask a digit at a time
   int unit_advance[10] = {};              // each digit's, in units, where they do
+  int digit_left[10] = {};                // each digit's cover, from its anchor
+  int digit_right[10] = {};
+  // Numbers at `at` starting with the digits of `leading`, whose last digits
+  // are added and leading digits not yet; those end at device pixel `right`
+  // and the last digit's unit is `last_x`.
+  struct Digit_Run {
+    unsigned leading = 0;
+    WindowPoint at{};
+    int repeats = 0;
+    int right = 0;
+    int last_x = 0;
+  };
+  Digit_Run run;
 };
 
 #endif
