@@ -11,11 +11,11 @@
 #endif
 
 #include <algorithm>
-#include <cstdio>
-#include <limits>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "renderer.h"
