@@ -374,28 +374,39 @@ bool ComposedMarks::Capture_Digit(int d, int px, int py, MarkStamp* out) const {
 }
 
 // Where a text starts part of the way into a device pixel, the toolkit may
-// round its glyphs to the next one (Cairo does, to the nearest): at each
-// phase of the text's unit, each digit must land as the phase 0 stamp,
-// moved by one shift for all. Refused where one does not.
+// round its glyphs to the next one (Cairo does, to the nearest), across and
+// down on their own: the shift of each phase of a text's unit is that of
+// its column's phase plus that of its row's. Each digit must land as its
+// phase 0 stamp moved by that shift, at each phase across, down, and on
+// the diagonal, which checks the sum. Refused where one does not.
 ComposedMarks::Stamps ComposedMarks::Find_Number_Shifts(const MarkStamps& made) {
   number_shift.assign(static_cast<size_t>(period) * period, Shift());
-  for (int py = 0; py < period; py++) {
-    for (int px = 0; px < period; px++) {
-      Shift& shift = number_shift[static_cast<size_t>(Phase(px, py))];
+  std::vector<Shift> across(static_cast<size_t>(period)), down(static_cast<size_t>(period));
+  for (int pass = 0; pass < 3; pass++) {
+    for (int k = 1; k < period; k++) {
+      const int px = pass == 1 ? 0 : k;
+      const int py = pass == 0 ? 0 : k;
+      Shift wanted{across[static_cast<size_t>(px)].x, down[static_cast<size_t>(py)].y};
       for (int d = 0; d < 10; d++) {
-        if (px == 0 && py == 0) break;
         MarkStamp stamp;
         if (!Capture_Digit(d, px, py, &stamp)) return Stamps::kMissing;
         const MarkStamp& base = made.digits[d];
         const Shift moved{stamp.left - base.left, stamp.top - base.top};
-        if (d == 0) shift = moved;
-        if (moved.x != shift.x || moved.y != shift.y || stamp.width != base.width ||
+        if (pass == 0 && d == 0) wanted.x = moved.x;
+        if (pass == 1 && d == 0) wanted.y = moved.y;
+        if (moved.x != wanted.x || moved.y != wanted.y || stamp.width != base.width ||
             stamp.height != base.height || stamp.cover != base.cover) {
           return Stamps::kRefused;
         }
       }
+      if (pass == 0) across[static_cast<size_t>(k)] = wanted;
+      if (pass == 1) down[static_cast<size_t>(k)] = wanted;
     }
   }
+  for (int py = 0; py < period; py++)
+    for (int px = 0; px < period; px++)
+      number_shift[static_cast<size_t>(Phase(px, py))] =
+          Shift{across[static_cast<size_t>(px)].x, down[static_cast<size_t>(py)].y};
   return Stamps::kReady;
 }
 
