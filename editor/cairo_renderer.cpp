@@ -10,12 +10,13 @@ namespace {
 
 Composing Cairo_Composing() {
   Composing how;
-  // Checked at scales 1, 2 and 3, and Wayland's buffer scale 2. Off whole
-  // scales a circle lands alike at every unit of one phase on the device
-  // grid, yet overlapping circles composed differ from those drawn one by
-  // one by up to 100 in a few pixels (the renderer test, at 0.8 to 1.7):
-  // drawn one by one there until that is understood.
-  how.circles = how.numbers = Scales::kWhole;
+  // Checked at FLTK's scales from 0.5 to 2.4 (the renderer test) and
+  // Wayland's buffer scale 2. Off whole scales:
+  // - Cairo rounds each glyph to the nearest device pixel, one to the right
+  //   or below the stamp at some phases of a text's unit (its shift measured);
+  // - it pads an image with its last row and column up to a clip that ends
+  //   part of the way into a pixel (the image ends in a clear row and column).
+  how.circles = how.numbers = Scales::kAny;
   return how;
 }
 

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "renderer.h"
@@ -184,22 +186,107 @@ void ComposedMarks::Compose(const Scene& scene, bool numbers) {
   fl_line_style(FL_SOLID, key.line_width);
   for (const WindowPoint& c : edge_circles)
     fl_arc(c.x - half, c.y - half, key.marker_size, key.marker_size, 0, 360);
-  if (together) return;
-  if (!numbers) {
-    Draw_Numbers(scene);
-    return;
+  if (!together) {
+    if (!numbers) {
+      Draw_Numbers(scene);
+      return;
+    }
+    mask.Start(width, height);
+    Add_Numbers(scene);
+    Paint(scene.style.numbers);
   }
-  mask.Start(width, height);
-  Add_Numbers(scene);
-  Paint(scene.style.numbers);
+  Draw_Edge_Numbers(scene);
 }
 
 // A text lands at the device pixel of its left end and of the row above its
-// baseline (FLTK draws it there when scaled), plus a constant.
+// baseline (FLTK draws it there when scaled), plus a constant and its
+// phase's shift. Off whole scales, texts that start left of or above the
+// window are drawn one by one after the mask: their shift is not known.
 void ComposedMarks::Add_Numbers(const Scene& scene) {
-  for (size_t i = 0; i < scene.numbers.size(); i++)
-    mask.Add_Number(static_cast<int>(i), Device(scene.numbers[i].x) - origin_x,
-                    Device(scene.numbers[i].y - 1) - origin_y);
+  edge_numbers.clear();
+  run.repeats = 0;
+  for (size_t i = 0; i < scene.numbers.size(); i++) {
+    const WindowPoint& at = scene.numbers[i];
+    if (period > 1 && std::min(at.x, at.y - 1) < 0) {
+      edge_numbers.push_back(static_cast<int>(i));
+      continue;
+    }
+    if (digit_by_digit) {
+      Add_Digits(static_cast<unsigned>(i), at);
+      continue;
+    }
+    const Shift& shift = number_shift[static_cast<size_t>(Phase(at.x, at.y))];
+    mask.Add_Number(static_cast<int>(i), Device(at.x) - origin_x + shift.x,
+                    Device(at.y - 1) - origin_y + shift.y);
+  }
+  Flush_Digit_Run();
+}
+
+// Where a digit's advance is a whole number of units but not of device
+// pixels, each digit of a text lands as that digit alone would at its unit.
+// Consecutive numbers at one unit that share all but their last digit are
+// added as a run, as the mask's own runs are (docs/drawing.md, Runs): each
+// last digit at once where it shares no pixel with the leading digits, the
+// leading digits k times in a row once the run ends.
+void ComposedMarks::Add_Digits(unsigned value, WindowPoint at) {
+  const unsigned leading = value / 10;
+  if (value < 10 || leading != run.leading || at.x != run.at.x || at.y != run.at.y ||
+      run.repeats == 0) {
+    Flush_Digit_Run();
+    if (value < 10) {
+      Add_Text(value, at, 1);
+      return;
+    }
+    run.leading = leading;
+    run.at = at;
+    run.right = Add_Text(leading, at, 0);
+    run.last_x = at.x;
+    for (unsigned rest = leading; rest != 0; rest /= 10) run.last_x += unit_advance[rest % 10];
+  }
+  run.repeats++;
+  const int last = static_cast<int>(value % 10);
+  const WindowPoint last_at{run.last_x, at.y};
+  const Shift& shift = number_shift[static_cast<size_t>(Phase(last_at.x, last_at.y))];
+  const int x = Device(last_at.x) - origin_x + shift.x;
+  // Touching the leading digits, it goes after them, in the order drawn.
+  if (x + digit_left[last] < run.right) Flush_Digit_Run();
+  mask.Add_Digit(last, x, Device(last_at.y - 1) - origin_y + shift.y, 1);
+}
+
+void ComposedMarks::Flush_Digit_Run() {
+  if (run.repeats > 0) Add_Text(run.leading, run.at, run.repeats);
+  run.repeats = 0;
+}
+
+// Adds the digits of `value` at `at` `times` over themselves (none for 0
+// times) and returns the device pixel right of their covers.
+int ComposedMarks::Add_Text(unsigned value, WindowPoint at, int times) {
+  int digits[12];  // the digits, last first; an unsigned int has at most 10
+  int count = 0;
+  do {
+    digits[count++] = static_cast<int>(value % 10);
+    value /= 10;
+  } while (value != 0);
+  int right = 0;
+  for (int k = count - 1; k >= 0; k--) {
+    const Shift& shift = number_shift[static_cast<size_t>(Phase(at.x, at.y))];
+    const int x = Device(at.x) - origin_x + shift.x;
+    if (times > 0) mask.Add_Digit(digits[k], x, Device(at.y - 1) - origin_y + shift.y, times);
+    right = x + digit_right[digits[k]];
+    at.x += unit_advance[digits[k]];
+  }
+  return right;
+}
+
+void ComposedMarks::Draw_Edge_Numbers(const Scene& scene) {
+  if (edge_numbers.empty()) return;
+  fl_color(scene.style.numbers);
+  fl_font(scene.style.font, scene.style.font_size);
+  for (int i : edge_numbers) {
+    char text[std::numeric_limits<int>::digits10 + 3];
+    std::snprintf(text, sizeof text, "%d", i);
+    fl_draw(text, scene.numbers[static_cast<size_t>(i)].x, scene.numbers[static_cast<size_t>(i)].y);
+  }
 }
 
 // Draws the circle and the ten digits once and hands their covers and
@@ -235,21 +322,92 @@ ComposedMarks::Stamps ComposedMarks::Prepare_Stamps() {
   fl_font(font, size);
   for (int d = 0; d < 10; d++) {
     const char text[2] = {static_cast<char>('0' + d), '\0'};
-    const auto draw_digit = [&text, font, size](int tx, int ty) {
-      fl_font(font, size);
-      fl_draw(text, 1, tx, ty);
-    };
-    if (!Capture(3 * size, size, 2 * size, Device(size), Device(2 * size - 1), draw_digit,
-                 &made.digits[d])) {
-      return Stamps::kMissing;
-    }
+    if (!Capture_Digit(d, 0, 0, &made.digits[d])) return Stamps::kMissing;
     made.width[d] = Device_Width(fl_width(text, 1));
     for (int e = 0; e < 10; e++) {
       const char pair[2] = {static_cast<char>('0' + d), static_cast<char>('0' + e)};
       made.pair_width[d][e] = Device_Width(fl_width(pair, 2));
     }
   }
-  return mask.Use(made, how.glyphs_add_up) ? Stamps::kReady : Stamps::kRefused;
+  for (int d = 0; d < 10; d++) {
+    digit_left[d] = made.digits[d].left;
+    digit_right[d] = made.digits[d].left + made.digits[d].width;
+  }
+  digit_by_digit = !mask.Use(made, how.glyphs_add_up);
+  if (digit_by_digit && !Advances_In_Whole_Units()) return Stamps::kRefused;
+  return Find_Number_Shifts(made);
+}
+
+// Whether each digit advances a whole number of units and no pair kerns,
+// in units (the toolkit lays a text out in them), where glyphs are painted
+// one over the other.
+bool ComposedMarks::Advances_In_Whole_Units() {
+  if (how.glyphs_add_up) return false;
+  for (int d = 0; d < 10; d++) {
+    const char text[2] = {static_cast<char>('0' + d), '\0'};
+    const double width = fl_width(text, 1);
+    if (width != std::floor(width)) return false;
+    unit_advance[d] = static_cast<int>(width);
+  }
+  for (int d = 0; d < 10; d++) {
+    for (int e = 0; e < 10; e++) {
+      const char pair[2] = {static_cast<char>('0' + d), static_cast<char>('0' + e)};
+      if (fl_width(pair, 2) != unit_advance[d] + unit_advance[e]) return false;
+    }
+  }
+  return true;
+}
+
+// Digit `d` drawn with its text's unit at phase (px, py), anchored where
+// Add_Numbers() places such a text.
+bool ComposedMarks::Capture_Digit(int d, int px, int py, MarkStamp* out) const {
+  const char text[2] = {static_cast<char>('0' + d), '\0'};
+  const Fl_Font font = key.font;
+  const int size = key.font_size;
+  const auto draw_digit = [&text, font, size](int tx, int ty) {
+    fl_font(font, size);
+    fl_draw(text, 1, tx, ty);
+  };
+  const int x = (size + period - 1) / period * period + px;
+  const int y = (2 * size + period - 1) / period * period + py;
+  return Capture(3 * size + 2 * period, x, y, Device(x), Device(y - 1), draw_digit, out);
+}
+
+// Where a text starts part of the way into a device pixel, the toolkit may
+// round its glyphs to the next one (Cairo does, to the nearest), across and
+// down on their own: the shift of each phase of a text's unit is that of
+// its column's phase plus that of its row's. Each digit must land as its
+// phase 0 stamp moved by that shift, at each phase across, down, and on
+// the diagonal, which checks the sum. Refused where one does not.
+ComposedMarks::Stamps ComposedMarks::Find_Number_Shifts(const MarkStamps& made) {
+  number_shift.assign(static_cast<size_t>(period) * period, Shift());
+  std::vector<Shift> across(static_cast<size_t>(period)), down(static_cast<size_t>(period));
+  for (int pass = 0; pass < 3; pass++) {
+    for (int k = 1; k < period; k++) {
+      const int px = pass == 1 ? 0 : k;
+      const int py = pass == 0 ? 0 : k;
+      Shift wanted{across[static_cast<size_t>(px)].x, down[static_cast<size_t>(py)].y};
+      for (int d = 0; d < 10; d++) {
+        MarkStamp stamp;
+        if (!Capture_Digit(d, px, py, &stamp)) return Stamps::kMissing;
+        const MarkStamp& base = made.digits[d];
+        const Shift moved{stamp.left - base.left, stamp.top - base.top};
+        if (pass == 0 && d == 0) wanted.x = moved.x;
+        if (pass == 1 && d == 0) wanted.y = moved.y;
+        if (moved.x != wanted.x || moved.y != wanted.y || stamp.width != base.width ||
+            stamp.height != base.height || stamp.cover != base.cover) {
+          return Stamps::kRefused;
+        }
+      }
+      if (pass == 0) across[static_cast<size_t>(k)] = wanted;
+      if (pass == 1) down[static_cast<size_t>(k)] = wanted;
+    }
+  }
+  for (int py = 0; py < period; py++)
+    for (int px = 0; px < period; px++)
+      number_shift[static_cast<size_t>(Phase(px, py))] =
+          Shift{across[static_cast<size_t>(px)].x, down[static_cast<size_t>(py)].y};
+  return Stamps::kReady;
 }
 
 // A width in units as device pixels, whole where it is within the float
@@ -268,12 +426,13 @@ void ComposedMarks::Paint(Colour colour) {
   if (box.left >= box.right) return;
   // The toolkit draws an image of W units at unit X over the device pixels
   // from Device(X) to Device(X + W), pixel for pixel where that is its
-  // width: the box is widened to such units, and a pixel beyond, which an
-  // antialiased clip at part of a pixel may leave out.
+  // width: the box is widened to such units, with a clear pixel beyond on
+  // each side. Cairo clips the image at (X + W) * scale, rounded, and pads
+  // it with its last row and column up to there.
   const int left = Unit_At_Or_Before(origin_x + box.left - 1);
   const int top = Unit_At_Or_Before(origin_y + box.top - 1);
-  const int right = Unit_At_Or_After(origin_x + box.right);
-  const int bottom = Unit_At_Or_After(origin_y + box.bottom);
+  const int right = Unit_At_Or_After(origin_x + box.right + 1);
+  const int bottom = Unit_At_Or_After(origin_y + box.bottom + 1);
   const int x0 = Device(left) - origin_x;
   const int y0 = Device(top) - origin_y;
   const int width = Device(right) - origin_x - x0;

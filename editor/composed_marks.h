@@ -50,12 +50,24 @@ class ComposedMarks {
   // Refused: the circles compose, the numbers not (the font kerns, say).
   enum class Stamps { kMissing, kReady, kRefused };
 
+  // Device pixels by which a text's glyphs land off its anchor.
+  struct Shift {
+    int x = 0, y = 0;
+  };
+
   Stamps Prepare_Stamps();
+  bool Capture_Digit(int d, int px, int py, MarkStamp* out) const;
+  Stamps Find_Number_Shifts(const MarkStamps& made);
   int Device(int unit) const;
   double Device_Width(double units) const;
   int Phase(int x, int y) const;
   void Compose(const Scene& scene, bool numbers);
   void Add_Numbers(const Scene& scene);
+  void Add_Digits(unsigned value, WindowPoint at);
+  void Flush_Digit_Run();
+  int Add_Text(unsigned value, WindowPoint at, int times);
+  void Draw_Edge_Numbers(const Scene& scene);
+  bool Advances_In_Whole_Units();
   void Paint(Colour colour);
   bool Paint_Full_Cover(int width, int height, int left, int top, int right, int bottom);
   int Unit_At_Or_Before(int pixel) const;
@@ -72,6 +84,23 @@ class ComposedMarks {
   std::vector<unsigned char> painted;     // the covered box in the layer's colour, RGBA
   std::vector<unsigned char> full_cover;  // its wholly covered pixels, a bit each
   std::vector<WindowPoint> edge_circles;  // those within the edge margin
+  std::vector<Shift> number_shift;        // at each phase of a text's unit
+  std::vector<int> edge_numbers;          // those drawn one by one
+  bool digit_by_digit = false;            // numbers go into the mask a digit at a time
+  int unit_advance[10] = {};              // each digit's, in units, where they do
+  int digit_left[10] = {};                // each digit's cover, from its anchor
+  int digit_right[10] = {};
+  // Numbers at `at` starting with the digits of `leading`, whose last digits
+  // are added and leading digits not yet; those end at device pixel `right`
+  // and the last digit's unit is `last_x`.
+  struct Digit_Run {
+    unsigned leading = 0;
+    WindowPoint at{};
+    int repeats = 0;
+    int right = 0;
+    int last_x = 0;
+  };
+  Digit_Run run;
 };
 
 #endif

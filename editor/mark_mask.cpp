@@ -158,6 +158,12 @@ void MarkMask::Add_Number(int index, int x, int y) {
   Add_Digits(value % 10, 1, x + Width_Of(leading), y);
 }
 
+void MarkMask::Add_Digit(int d, int x, int y, int times) {
+  Flush_Circles();
+  Flush_Numbers();
+  Add_Stamp(d, x, y, times);
+}
+
 void MarkMask::Flush_Numbers() {
   if (number_run.repeats > 0)
     Add_Digits(number_run.leading, number_run.repeats, number_run.x, number_run.y);

@@ -59,6 +59,9 @@ class MarkMask {
   void Add_Circle(int phase, int x, int y);
   // The number `index` (0 or more) placed at the device pixel (x, y).
   void Add_Number(int index, int x, int y);
+  // Digit `d` (0 to 9) alone, `times` over itself, placed at the device
+  // pixel (x, y): also where Use() refused the numbers.
+  void Add_Digit(int d, int x, int y, int times);
   // Adds what runs are pending: the mask then holds every mark added.
   void Finish();
 

@@ -332,6 +332,36 @@ TEST(MarkMaskRefusal, TheCirclesTakeTheNewStampsAll) {
                 circle.cover[static_cast<size_t>(y) * circle.width + x]);
 }
 
+// Where the numbers are refused, digits placed one at a time (as a renderer
+// places them at advances of part of a pixel) still go over what came
+// before as painted: after the circles' pending run, and cut by the edges.
+TEST(MarkMaskRefusal, DigitsAloneGoOverTheMaskAsPainted) {
+  Shape shape;
+  shape.advance_fraction = 0.5;
+  shape.solid_circle = false;
+  const MarkStamps stamps = Stamps_Of(shape);
+  MarkMask composed;
+  ASSERT_FALSE(composed.Use(stamps, kCairo));
+  One_By_One reference(stamps, 1, kCairo);
+  composed.Start(kWidth, kHeight);
+  for (int k = 0; k < 3; k++) {
+    composed.Add_Circle(0, 20, 20);
+    reference.Circle(20, 20);
+  }
+  const struct {
+    int digit, x, y, times;
+  } digits[] = {{8, 16, 18, 2}, {3, 19, 21, 1}, {0, -3, 5, 1}, {7, kWidth - 2, kHeight, 3}};
+  for (const auto& d : digits) {
+    composed.Add_Digit(d.digit, d.x, d.y, d.times);
+    for (int k = 0; k < d.times; k++) reference.Number(d.digit, d.x, d.y);
+  }
+  composed.Finish();
+  int differing = 0;
+  for (std::size_t i = 0; i < reference.Mask().size(); i++)
+    differing += composed.Pixels()[i] != reference.Mask()[i];
+  EXPECT_EQ(differing, 0);
+}
+
 // The blend matches painting through one 8-bit alpha with rounding: the
 // exact value of a + b (255 - a) / 255, rounded to nearest.
 TEST(PaintOver, RoundsAsOneEightBitPaint) {

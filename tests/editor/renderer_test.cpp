@@ -33,10 +33,13 @@ const std::string kDrawing = BSPLINE_TEST_DRAWING;
 // antialiased paint to 8 bits, and composing paints in another grouping.
 const int kTolerance = kDrawing == "xlib" || kDrawing == "gdi" ? 0 : 2;
 // Where hundreds of antialiased numbers of another colour than the circles
-// pile on one pixel the roundings add up further: measured through Cairo,
-// one pixel of a scene of 32768 points 3 or 4 apart. Up to this share of
-// the pixels may differ by twice the tolerance.
+// pile on one pixel the roundings add up further (each paint through Cairo
+// drops a glyph's faintest cover, the composed mask keeps it): measured,
+// one pixel of a scene of 32768 points 3 or 4 apart at scale 1, and 5 or 6
+// apart at 0.8, 0.9 and 4/3 with 8192 points. Up to this share of the
+// pixels may differ by up to kPiledApart.
 const double kPiledShare = 1e-4;
+const int kPiledApart = 3 * kTolerance;
 
 // Draws `scene` in its box through the reference or through `renderer`.
 class Scene_Canvas : public Fl_Widget {
@@ -132,8 +135,8 @@ class RendererTest : public ::testing::Test {
         int apart = 0;
         for (int c = 0; c < 3; c++)
           apart = std::max(apart, std::abs(found.rgb[i + c] - expected.rgb[i + c]));
-        piled += apart > kTolerance && apart <= 2 * kTolerance;
-        if (apart > 2 * kTolerance && differing++ == 0) {
+        piled += apart > kTolerance && apart <= kPiledApart;
+        if (apart > kPiledApart && differing++ == 0) {
           first_x = x;
           first_y = y;
         }
