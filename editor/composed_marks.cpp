@@ -50,9 +50,10 @@ std::unique_ptr<Fl_RGB_Image> Draw_Black_On_White(int box, int ax, int ay,
   return image;
 }
 
-// Keeps the cover (255 less the green) of `prototype` drawn at (ax, ay) in
-// `out`, relative to the device pixel (dx, dy). False when nothing is drawn
-// or the cover reaches the picture's border and may have been cut.
+// Keeps in `out` the box of the pixels that `prototype` drawn at (ax, ay)
+// covers (255 less the green), placed relative to the device pixel (dx, dy).
+// False when nothing is drawn or the cover reaches the picture's border and
+// may have been cut.
 bool Capture(int box, int ax, int ay, int dx, int dy, const Prototype& prototype, MarkStamp* out) {
   const std::unique_ptr<Fl_RGB_Image> image = Draw_Black_On_White(box, ax, ay, prototype);
 #if FL_API_VERSION >= 10400
@@ -65,13 +66,28 @@ bool Capture(int box, int ax, int ay, int dx, int dy, const Prototype& prototype
   const int depth = image->d();
   const int stride = image->ld() ? image->ld() : size * depth;
   const auto cover_at = [pixels, stride, depth](int x, int y) {
-    return 255 - pixels[static_cast<std::ptrdiff_t>(y) * stride +
-                        static_cast<std::ptrdiff_t>(x) * depth + 1];
+    return static_cast<unsigned char>(255 - pixels[static_cast<std::ptrdiff_t>(y) * stride +
+                                                   static_cast<std::ptrdiff_t>(x) * depth + 1]);
   };
-  if (!out->Keep(size, size, dx, dy, cover_at)) return false;
-  const int left = out->left + dx;
-  const int top = out->top + dy;
-  return left > 0 && top > 0 && left + out->width < size && top + out->height < size;
+  int first_x = size, first_y = size, last_x = -1, last_y = -1;
+  for (int y = 0; y < size; y++) {
+    for (int x = 0; x < size; x++) {
+      if (cover_at(x, y) == 0) continue;
+      first_x = std::min(first_x, x);
+      last_x = std::max(last_x, x);
+      first_y = std::min(first_y, y);
+      last_y = std::max(last_y, y);
+    }
+  }
+  if (last_x < 0) return false;
+  out->left = first_x - dx;
+  out->top = first_y - dy;
+  out->width = last_x - first_x + 1;
+  out->height = last_y - first_y + 1;
+  out->cover.clear();
+  for (int y = first_y; y <= last_y; y++)
+    for (int x = first_x; x <= last_x; x++) out->cover.push_back(cover_at(x, y));
+  return first_x > 0 && first_y > 0 && last_x + 1 < size && last_y + 1 < size;
 }
 
 // The smallest number of units after which a scale's device grid repeats

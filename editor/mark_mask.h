@@ -8,7 +8,6 @@
 #ifndef EDITOR_MARK_MASK_H
 #define EDITOR_MARK_MASK_H
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -25,12 +24,6 @@ struct MarkStamp {
   int width = 0;
   int height = 0;
   std::vector<unsigned char> cover;  // row after row
-
-  // Keeps the covered part of a width x height picture whose pixel (x, y)
-  // has the cover cover_at(x, y), placed relative to its pixel (ax, ay).
-  // False when nothing is covered.
-  template <class Cover_At>
-  bool Keep(int picture_width, int picture_height, int ax, int ay, Cover_At cover_at);
 };
 
 // The prototypes as the toolkit drew and measured them once, in device pixels.
@@ -114,30 +107,5 @@ class MarkMask {
   Run circle_run;
   Run number_run;
 };
-
-template <class Cover_At>
-bool MarkStamp::Keep(int picture_width, int picture_height, int ax, int ay, Cover_At cover_at) {
-  int first_x = picture_width, first_y = picture_height, last_x = -1, last_y = -1;
-  for (int y = 0; y < picture_height; y++) {
-    for (int x = 0; x < picture_width; x++) {
-      if (cover_at(x, y) == 0) continue;
-      first_x = std::min(first_x, x);
-      last_x = std::max(last_x, x);
-      first_y = std::min(first_y, y);
-      last_y = std::max(last_y, y);
-    }
-  }
-  if (last_x < 0) return false;
-  left = first_x - ax;
-  top = first_y - ay;
-  width = last_x - first_x + 1;
-  height = last_y - first_y + 1;
-  cover.resize(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++)
-      cover[static_cast<std::size_t>(y) * width + x] =
-          static_cast<unsigned char>(cover_at(first_x + x, first_y + y));
-  return true;
-}
 
 #endif
