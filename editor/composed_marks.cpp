@@ -456,10 +456,10 @@ void ComposedMarks::Paint(Colour colour) {
   uchar r = 0, g = 0, b = 0;
   Fl::get_color(fl_color(), r, g, b);
   painted.assign(static_cast<size_t>(width) * height * 4, 0);
-  for (int y = std::max(box.top, y0); y < std::min(box.bottom, y0 + height); y++) {
+  for (int y = box.top; y < box.bottom; y++) {
     const unsigned char* from = mask.Pixels() + static_cast<long>(y) * mask.Width();
     unsigned char* to = painted.data() + (static_cast<size_t>(y - y0) * width) * 4;
-    for (int x = std::max(box.left, x0); x < std::min(box.right, x0 + width); x++) {
+    for (int x = box.left; x < box.right; x++) {
       unsigned char* pixel = to + static_cast<size_t>(x - x0) * 4;
       pixel[0] = r;
       pixel[1] = g;
@@ -473,8 +473,8 @@ void ComposedMarks::Paint(Colour colour) {
   }
 }
 
-// The unit whose device pixel is the last at or before, or the first at or
-// after, the device pixel `pixel`.
+// The unit whose device pixel is the last at or before the device pixel
+// `pixel`.
 int ComposedMarks::Unit_At_Or_Before(int pixel) const {
   int unit = static_cast<int>(std::floor(static_cast<float>(pixel) / key.scale));
   while (Device(unit) > pixel) unit--;
@@ -482,12 +482,9 @@ int ComposedMarks::Unit_At_Or_Before(int pixel) const {
   return unit;
 }
 
-int ComposedMarks::Unit_At_Or_After(int pixel) const {
-  int unit = static_cast<int>(std::ceil(static_cast<float>(pixel) / key.scale));
-  while (Device(unit) < pixel) unit++;
-  while (Device(unit - 1) >= pixel) unit--;
-  return unit;
-}
+// The unit whose device pixel is the first at or after `pixel`: the one
+// after the last before it.
+int ComposedMarks::Unit_At_Or_After(int pixel) const { return Unit_At_Or_Before(pixel - 1) + 1; }
 
 // Draws `image` of device pixels over the units from (left, top) to (right, bottom).
 void ComposedMarks::Draw_At(Fl_Image* image, int left, int top, int right, int bottom) const {
