@@ -176,18 +176,12 @@ void MarkMask::Finish() {
 }
 
 // The digits of `value`, each added `times` over itself, the first with its
-// left end at x and all on the baseline y.
-void MarkMask::Add_Digits(unsigned value, int times, int x, int y) {
-  int reversed[12];  // the digits, last first; an unsigned int has at most 10
-  int count = 0;
-  do {
-    reversed[count++] = static_cast<int>(value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (int k = count - 1; k >= 0; k--) {
-    Add_Stamp(reversed[k], x, y, times);
-    x += advance[reversed[k]];
-  }
+// left end at x and all on the baseline y. Returns the x after its end.
+int MarkMask::Add_Digits(unsigned value, int times, int x, int y) {
+  if (value >= 10) x = Add_Digits(value / 10, times, x, y);
+  const int last = static_cast<int>(value % 10);
+  Add_Stamp(last, x, y, times);
+  return x + advance[last];
 }
 
 // Device pixels from the start of the number `value` to its end.

@@ -90,7 +90,7 @@ class MarkMask {
   void Make_Spots();
   const MarkStamp& Stamp(int which) const;
   void Add_Stamp(int which, int px, int py, int times);
-  void Add_Digits(unsigned value, int times, int x, int y);
+  int Add_Digits(unsigned value, int times, int x, int y);
   int Width_Of(unsigned value) const;
   void Flush_Circles();
   void Flush_Numbers();
