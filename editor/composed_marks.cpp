@@ -155,13 +155,10 @@ int ComposedMarks::Phase(int x, int y) const {
 
 bool ComposedMarks::Draw(const Scene& scene) {
   if (scene.w <= 0 || scene.h <= 0) return false;
-  Key wanted;
-  wanted.scale = Device_Scale(how);
+  const Style& style = scene.style;
+  const Key wanted{Device_Scale(how), style.marker_size, style.polygon_width, style.font,
+                   style.font_size};
   if (wanted.scale == 0) return false;
-  wanted.marker_size = scene.style.marker_size;
-  wanted.line_width = scene.style.polygon_width;
-  wanted.font = scene.style.font;
-  wanted.font_size = scene.style.font_size;
   if (wanted != key || stamps == Stamps::kMissing) {
     key = wanted;
     period = Period_Of(key.scale);
