@@ -290,7 +290,7 @@ case "$MODE" in
     ;;
   test)
     install_missing "what the tests need" "$TEST_NEEDS" "${TEST_PACKAGES[@]}"
-    echo "running every test (tests/run_all.sh; about 20 minutes on 2 cores)"
+    echo "running every test (tests/run_all.sh; about 30 minutes)"
     shown_step "running every test" "$ROOT/tests/run_all.sh"
     ;;
   bench)

@@ -19,7 +19,7 @@ load helpers
   done <<'STEPS'
 run|installing a compiler, CMake and FLTK 1.3: + building the editor in build-sh/editor (log) + starting build-sh/editor/editor/bspline-editor
 check|installing what the quick check needs: + building the model, the editor and their tests in build-sh/check (log) + testing in build-sh/check (log): 100% tests passed, 0 tests failed out of 3
-test|installing what the tests need: + running every test (tests/run_all.sh; about 20 minutes on 2 cores)
+test|installing what the tests need: + running every test (tests/run_all.sh; about 30 minutes)
 bench|installing what the benchmarks need: + building the benchmarks in build-sh/bench (log) + running build-sh/bench/bench/bench_spline
 package|installing what a release is made with: + making a release: cmake/packaging/make_release.sh
 STEPS
