@@ -98,6 +98,8 @@ float Scale() {
 #endif
 }
 
+bool Same(const WindowPoint& a, const WindowPoint& b) { return a.x == b.x && a.y == b.y; }
+
 // Segment lists by the width of their pen.
 using Segment_Lists_By_Pen = std::vector<std::pair<int, std::vector<XSegment>>>;
 
@@ -111,7 +113,8 @@ std::vector<XSegment>* List_For(int pen, Segment_Lists_By_Pen* lists) {
 // The polyline `points` in the current colour, `width` wide, as fl_line
 // would draw each of its lines: a segment list for each pen width, which X
 // draws as it draws each line's own request (a line's pixels do not depend
-// on the lines before it); a line too far out goes through fl_line.
+// on the lines before it, nor on how often it is drawn); a line too far out
+// goes through fl_line.
 void Send_Polyline(const std::vector<WindowPoint>& points, int width, Segment_Lists_By_Pen* lists) {
   const float s = Scale();
   const int pen = static_cast<int>(static_cast<float>(width) * s);  // as fl_line_style sets it
@@ -121,6 +124,10 @@ void Send_Polyline(const std::vector<WindowPoint>& points, int width, Segment_Li
   for (size_t i = 1; i < points.size(); i++) {
     const WindowPoint& a = points[i - 1];
     const WindowPoint& b = points[i];
+    // A line of one point where the line before was too draws its pixels
+    // again: at 32768 points nearly every line is one (tens of points share
+    // a pixel), so leaving those out saves most of the X server's work.
+    if (i > 1 && Same(points[i - 2], a) && Same(a, b)) continue;
     if (!Request_Of(a, b, s, pen, &request)) continue;
     if (request.Safe()) {
       List_For(request.pen, lists)->push_back(request.Segment());
