@@ -96,12 +96,17 @@ void MarkMask::Make_Spots() {
     Spots& made = spots[which];
     made.offset.clear();
     made.cover.clear();
+    made.full.clear();
     for (int y = 0; y < stamp.height; y++) {
       for (int x = 0; x < stamp.width; x++) {
         const unsigned char cover = stamp.cover[static_cast<std::size_t>(y) * stamp.width + x];
-        if (!cover) continue;
-        made.offset.push_back(static_cast<std::ptrdiff_t>(y) * mask_width + x);
-        made.cover.push_back(cover);
+        const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * mask_width + x;
+        if (cover == 255) {
+          made.full.push_back(offset);
+        } else if (cover != 0) {
+          made.offset.push_back(offset);
+          made.cover.push_back(cover);
+        }
       }
     }
   }
@@ -211,12 +216,16 @@ void MarkMask::Add_Stamp(int which, int px, int py, int times) {
     if (whole) {
       // Only the covered pixels, through their offsets in the mask; held
       // apart from the vectors, which a store through a char could alias.
+      // A wholly covered pixel is 255 after any paint.
       const std::ptrdiff_t* offset = spots[which].offset.data();
       const unsigned char* cover = spots[which].cover.data();
       const std::size_t count = spots[which].offset.size();
       unsigned char* origin = mask.data() + static_cast<std::ptrdiff_t>(top) * mask_width + left;
-      // The frame's hottest loop at large scales: unrolled, a tenth fewer
-      // instructions a frame at scale 3.
+      const std::ptrdiff_t* full = spots[which].full.data();
+      const std::size_t full_count = spots[which].full.size();
+      for (std::size_t i = 0; i < full_count; i++) origin[full[i]] = 255;
+        // The frame's hottest loop at large scales: unrolled, a tenth fewer
+        // instructions a frame at scale 3.
 #pragma GCC unroll 4
       for (std::size_t i = 0; i < count; i++) {
         unsigned char& pixel = origin[offset[i]];
