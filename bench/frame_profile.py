@@ -12,12 +12,11 @@ about 300 pixels, then N moves, each awaited until the editor is idle.
 a fraction or NNNdpi). Instructions are counted only during those N moves; callgrind counts
 instructions, so the split is the same from run to run, unlike timings.
 
-The counts are split by what the widget's draw calls on each path: the
-refinement, the evaluation of the curve points, the curve's strokes, the
-circles and the numbers (drawn one by one, or composed where the toolkit
-draws through Cairo: editor/composed_marks.h), the polygon edges, the rest of
-drawing the control points, the white fill, and everything outside draw (the
-event, the toolkit's loop, sending the requests to the X server). Costs are inclusive: a
+The counts are split by what the widget's draw and its renderer call: the
+refinement, the scene, the lines, the circles and the numbers (drawn one by
+one, or composed: editor/composed_marks.h) and the composed marks' paint,
+the rest of draw, and everything outside draw (the event, the toolkit's
+loop, sending the requests to the X server). Costs are inclusive: a
 primitive's share holds everything the toolkit and its libraries do for it.
 
 With --server the X server (Xvfb) runs under callgrind instead, and its
@@ -88,40 +87,30 @@ def split_costs(calls, inclusive, self_cost, total):
     def paths(caller):
         return {callee: cost for (c, callee), cost in inclusive.items() if c.startswith(caller)}
 
-    def own(caller):
-        return sum(cost for name, cost in self_cost.items() if name.startswith(caller))
-
     draws = sum(n for (caller, callee), n in calls.items()
                 if callee.startswith("SplineWidget::draw"))
     draw_total = sum(cost for (caller, callee), cost in inclusive.items()
                      if callee.startswith("SplineWidget::draw"))
-    curve, controls, draw = (paths("SplineWidget::Draw_Curve"), paths("SplineWidget::Draw_Controls"),
-                             paths("SplineWidget::draw"))
+    draw, renderer, composed = (paths("SplineWidget::draw"), paths("Renderer::Draw("),
+                                paths("ComposedMarks::Compose"))
 
-    def take(table, test):
-        found = sum(cost for callee, cost in table.items() if test(callee))
-        for callee in [c for c in table if test(c)]:
-            del table[callee]
-        return found
+    def take(table, *starts):
+        found = [callee for callee in table if callee.startswith(starts)]
+        return sum(table.pop(callee) for callee in found)
 
     rows = [
-        ("refinement (RefineTolerance)", take(curve, lambda c: c.startswith("CubicBspline::RefineTolerance"))),
-        ("curve points (EvaluatePoint)", take(curve, lambda c: c.startswith("CubicBspline::EvaluatePoint"))),
-        ("curve strokes (line style, lines)", take(curve, lambda c: True) + own("SplineWidget::Draw_Curve")),
-        ("circles (fl_arc)", take(controls, lambda c: "::arc(" in c)),
-        ("numbers (fl_draw)", take(controls, lambda c: c.startswith("fl_draw("))),
-        ("circles, composed (ComposedMarks::Add_Circle)",
-         take(controls, lambda c: c.startswith("ComposedMarks::Add_Circle"))),
-        ("numbers, composed (ComposedMarks::Add_Number)",
-         take(controls, lambda c: c.startswith("ComposedMarks::Add_Number"))),
-        ("composed marks painted (ComposedMarks::Begin, Finish)",
-         take(controls, lambda c: c.startswith(("ComposedMarks::Begin", "ComposedMarks::Finish")))),
-        ("polygon edges (fl_line, LineBatch)",
-         take(controls, lambda c: "::line(" in c or c.startswith("LineBatch::"))),
-        ("control points: the rest", take(controls, lambda c: True) + own("SplineWidget::Draw_Controls")),
+        ("refinement (RefineTolerance)", take(draw, "CubicBspline::RefineTolerance")),
+        ("the scene (Build_Scene: the curve's points, the marks)", take(draw, "Build_Scene")),
+        ("lines (Send_Polyline, Draw_Curve, Draw_Edges)",
+         take(renderer, "(anonymous namespace)::Send_Polyline", "Draw_Curve", "Draw_Edges")),
+        ("circles, one by one (Draw_Circles)", take(renderer, "Draw_Circles")),
+        ("numbers, one by one (Draw_Numbers)", take(renderer, "Draw_Numbers")),
+        ("circles, composed (MarkMask::Add_Circle)", take(composed, "MarkMask::Add_Circle")),
+        ("numbers, composed (ComposedMarks::Add_Numbers)", take(composed, "ComposedMarks::Add_Numbers")),
+        ("composed marks painted (ComposedMarks::Paint)", take(composed, "ComposedMarks::Paint")),
     ]
-    take(draw, lambda c: c.startswith("SplineWidget::Draw_"))
-    rows.append(("white fill and clip", take(draw, lambda c: True) + own("SplineWidget::draw")))
+    rows.append(("the rest of draw (the white fill, clip, stamps)",
+                 draw_total - sum(cost for _, cost in rows)))
     rows.append(("outside draw (events, toolkit, X requests)", total - draw_total))
     return rows, draws
 

@@ -2,36 +2,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
 const int kCircles = 10;  // the first circle's index among the stamps; the digits are 0 to 9
 
-// Paint_Over() of every pair, looked up rather than computed for each pixel.
+const int kTabled = 16;  // the most paints in a row that one table holds
+
+// Paint_Over() of every pair, looked up rather than computed for each pixel:
+// `of[a][b]` is `a` painted `times` (1 to kTabled) in a row over `b`. Each
+// table is made when first needed.
 struct OverTable {
   unsigned char of[256][256];
 };
 
-const OverTable& Over_Table() {
-  static const OverTable table = [] {
-    OverTable made;
+const OverTable& Over_Table(int times) {
+  static std::unique_ptr<OverTable> tables[kTabled + 1];
+  std::unique_ptr<OverTable>& table = tables[times];
+  if (!table) {
+    const OverTable* fewer = times > 1 ? &Over_Table(times - 1) : nullptr;
+    table.reset(new OverTable);
     for (unsigned a = 0; a < 256; a++)
-      for (unsigned b = 0; b < 256; b++) made.of[a][b] = Paint_Over(a, b);
-    return made;
-  }();
-  return table;
-}
-
-// `cover` painted `times` over `alpha`; once a paint changes nothing, no
-// later one does.
-inline unsigned char Over_Times(const OverTable& over, unsigned char cover, unsigned char alpha,
-                                int times) {
-  for (int k = 0; k < times; k++) {
-    const unsigned char next = over.of[cover][alpha];
-    if (next == alpha) break;
-    alpha = next;
+      for (unsigned b = 0; b < 256; b++)
+        table->of[a][b] = Paint_Over(a, fewer ? fewer->of[a][b] : b);
   }
-  return alpha;
+  return *table;
 }
 
 }  // namespace
@@ -100,12 +96,17 @@ void MarkMask::Make_Spots() {
     Spots& made = spots[which];
     made.offset.clear();
     made.cover.clear();
+    made.full.clear();
     for (int y = 0; y < stamp.height; y++) {
       for (int x = 0; x < stamp.width; x++) {
         const unsigned char cover = stamp.cover[static_cast<std::size_t>(y) * stamp.width + x];
-        if (!cover) continue;
-        made.offset.push_back(static_cast<std::ptrdiff_t>(y) * mask_width + x);
-        made.cover.push_back(cover);
+        const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * mask_width + x;
+        if (cover == 255) {
+          made.full.push_back(offset);
+        } else if (cover != 0) {
+          made.offset.push_back(offset);
+          made.cover.push_back(cover);
+        }
       }
     }
   }
@@ -208,21 +209,35 @@ void MarkMask::Add_Stamp(int which, int px, int py, int times) {
   const int x1 = std::min(left + stamp.width, mask_width);
   const int y1 = std::min(top + stamp.height, mask_height);
   if (x0 >= x1 || y0 >= y1) return;
-  const OverTable& over = Over_Table();
-  if (x0 == left && y0 == top && x1 == left + stamp.width && y1 == top + stamp.height) {
-    // Whole: only the covered pixels, through their offsets in the mask.
-    const Spots& whole = spots[which];
-    unsigned char* origin = mask.data() + static_cast<std::ptrdiff_t>(top) * mask_width + left;
-    for (std::size_t i = 0; i < whole.offset.size(); i++) {
-      unsigned char& pixel = origin[whole.offset[i]];
-      pixel = Over_Times(over, whole.cover[i], pixel, times);
+  const bool whole =
+      x0 == left && y0 == top && x1 == left + stamp.width && y1 == top + stamp.height;
+  for (int painted = 0; painted < times; painted += kTabled) {
+    const OverTable& over = Over_Table(std::min(times - painted, kTabled));
+    if (whole) {
+      // Only the covered pixels, through their offsets in the mask; held
+      // apart from the vectors, which a store through a char could alias.
+      // A wholly covered pixel is 255 after any paint.
+      const std::ptrdiff_t* offset = spots[which].offset.data();
+      const unsigned char* cover = spots[which].cover.data();
+      const std::size_t count = spots[which].offset.size();
+      unsigned char* origin = mask.data() + static_cast<std::ptrdiff_t>(top) * mask_width + left;
+      const std::ptrdiff_t* full = spots[which].full.data();
+      const std::size_t full_count = spots[which].full.size();
+      for (std::size_t i = 0; i < full_count; i++) origin[full[i]] = 255;
+        // The frame's hottest loop at large scales: unrolled, a tenth fewer
+        // instructions a frame at scale 3.
+#pragma GCC unroll 4
+      for (std::size_t i = 0; i < count; i++) {
+        unsigned char& pixel = origin[offset[i]];
+        pixel = over.of[cover[i]][pixel];
+      }
+      continue;
     }
-  } else {
     for (int y = y0; y < y1; y++) {
       unsigned char* row = mask.data() + static_cast<std::ptrdiff_t>(y) * mask_width;
       const unsigned char* from =
           stamp.cover.data() + static_cast<std::size_t>(y - top) * stamp.width;
-      for (int x = x0; x < x1; x++) row[x] = Over_Times(over, from[x - left], row[x], times);
+      for (int x = x0; x < x1; x++) row[x] = over.of[from[x - left]][row[x]];
     }
   }
   if (covered.left == covered.right) {

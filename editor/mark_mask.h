@@ -70,10 +70,12 @@ class MarkMask {
 
  private:
   // The covered pixels of a stamp, as offsets from its top-left corner in
-  // the mask, with their covers.
+  // the mask: those covered in part, with their covers, and those covered
+  // wholly.
   struct Spots {
     std::vector<std::ptrdiff_t> offset;
     std::vector<unsigned char> cover;
+    std::vector<std::ptrdiff_t> full;
   };
   // Marks of consecutive points at one pixel not yet added: `repeats` marks
   // at (x, y); for numbers, each starting with the digits of `leading`,

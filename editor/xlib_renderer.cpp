@@ -21,70 +21,130 @@
 
 namespace {
 
-// Lines whose ends lie this far from the origin reach X unchanged from every
-// FLTK (FLTK 1.4 cuts lines at 32760, the limit of X's 16-bit coordinates).
+// Lines whose ends lie this far from the origin, in device pixels, reach X
+// unchanged from every FLTK (FLTK 1.4 cuts lines at 32760, the limit of X's
+// 16-bit coordinates).
 const int kSafeCoordinate = 30000;
 
-bool Safe(const WindowPoint& p) {
-  return std::abs(p.x) <= kSafeCoordinate && std::abs(p.y) <= kSafeCoordinate;
-}
+// The request of one fl_line: its ends in device pixels and the width of
+// the pen it is drawn with.
+struct Line_Request {
+  int x1, y1, x2, y2;
+  int pen;
 
-// Whether lines may go as segment lists now: drawing on the screen, and in
-// FLTK 1.4 at scale 1 (scaled, it rounds each line's ends on their own).
-bool Segment_Lists() {
-  if (Fl_Surface_Device::surface() != Fl_Display_Device::display_device()) return false;
-#if FL_API_VERSION >= 10400
-  if (fl_graphics_driver->scale() != 1.0f) return false;
-#endif
-  return true;
-}
-
-// Whether fl_line draws the line a-b: FLTK 1.4 leaves out a horizontal line
-// above the window and a vertical one left of it.
-bool Drawn(const WindowPoint& a, const WindowPoint& b) {
-  if (FL_API_VERSION < 10400) return true;
-  if (a.y == b.y && a.y < 0) return false;
-  if (a.x == b.x && a.y != b.y && a.x < 0) return false;
-  return true;
-}
-
-// The ends that fl_line sends to X for the line a-b. FLTK 1.4 sends a
-// horizontal or vertical line from its lower end, and one pixel longer when
-// it is 2 or more pixels wide; FLTK 1.3 sends every line as it is.
-XSegment Segment_Of(WindowPoint a, WindowPoint b, int line_width) {
-  if (FL_API_VERSION >= 10400) {
-    const int longer = line_width >= 2 ? 1 : 0;
-    if (a.y == b.y) {
-      const int low = std::min(a.x, b.x);
-      b.x = std::max(a.x, b.x) + longer;
-      a.x = low;
-    } else if (a.x == b.x) {
-      const int low = std::min(a.y, b.y);
-      b.y = std::max(a.y, b.y) + longer;
-      a.y = low;
-    }
+  bool Safe() const {
+    return std::abs(x1) <= kSafeCoordinate && std::abs(y1) <= kSafeCoordinate &&
+           std::abs(x2) <= kSafeCoordinate && std::abs(y2) <= kSafeCoordinate;
   }
-  return XSegment{static_cast<short>(a.x), static_cast<short>(a.y), static_cast<short>(b.x),
-                  static_cast<short>(b.y)};
+  XSegment Segment() const {
+    return XSegment{static_cast<short>(x1), static_cast<short>(y1), static_cast<short>(x2),
+                    static_cast<short>(y2)};
+  }
+};
+
+#if FL_API_VERSION >= 10400
+// The device pixel of coordinate v at scale s, as FLTK 1.4 maps it.
+int Device(int v, float s) { return Fl_Scalable_Graphics_Driver::floor(v, s); }
+
+// What FLTK 1.4's fl_line(a, b) sends at scale s with the pen `pen` wide
+// (the style's width times s, truncated). A slanted line goes from one
+// end's device pixel to the other's. A horizontal line (a vertical one
+// alike, with x and y swapped) above the window sends nothing; else it runs
+// from its lower end's pixel to the pixel before its higher end's next
+// one, one pixel longer when the pen is 2 or more wide, on its row's pixel
+// moved by half the scale. At a fractional scale a pen no wider than the
+// scale's whole part takes the width of the line's own row of pixels.
+bool Request_Of(WindowPoint a, WindowPoint b, float s, int pen, Line_Request* out) {
+  const bool across = a.y == b.y;  // horizontal, or a single point
+  if (!across && a.x != b.x) {
+    *out = Line_Request{Device(a.x, s), Device(a.y, s), Device(b.x, s), Device(b.y, s), pen};
+    return true;
+  }
+  const int at = across ? a.y : a.x;
+  if (at < 0) return false;
+  const int low = across ? std::min(a.x, b.x) : std::min(a.y, b.y);
+  const int high = across ? std::max(a.x, b.x) : std::max(a.y, b.y);
+  const int whole = static_cast<int>(s);
+  int width = pen;
+  int row = Device(at, s);
+  if (s != static_cast<float>(whole) && pen <= whole) {
+    const int own = Device(at + 1, s) - row;
+    if (own != whole) width = own;
+    row += static_cast<int>(static_cast<float>(own) / 2.f);
+  } else {
+    row += pen <= whole ? static_cast<int>(s / 2.f) : whole / 2;
+  }
+  const int from = Device(low, s);
+  const int to = Device(high + 1, s) - 1 + (width >= 2 ? 1 : 0);
+  *out = across ? Line_Request{from, row, to, row, width} : Line_Request{row, from, row, to, width};
+  return true;
+}
+#else
+// FLTK 1.3 sends every line as it is.
+bool Request_Of(WindowPoint a, WindowPoint b, float, int pen, Line_Request* out) {
+  *out = Line_Request{a.x, a.y, b.x, b.y, pen};
+  return true;
+}
+#endif
+
+// Whether lines may go as segment lists now: drawing on the screen.
+bool Segment_Lists() { return Fl_Surface_Device::surface() == Fl_Display_Device::display_device(); }
+
+float Scale() {
+#if FL_API_VERSION >= 10400
+  return fl_graphics_driver->scale();
+#else
+  return 1;
+#endif
 }
 
-// The polyline `points` in the current colour and line style, `width`
-// wide: one segment list, which X draws as it would draw each line's own
-// request; a line too far out goes through fl_line.
-void Send_Polyline(const std::vector<WindowPoint>& points, int width,
-                   std::vector<XSegment>* segments) {
-  segments->clear();
+bool Same(const WindowPoint& a, const WindowPoint& b) { return a.x == b.x && a.y == b.y; }
+
+// Segment lists by the width of their pen.
+using Segment_Lists_By_Pen = std::vector<std::pair<int, std::vector<XSegment>>>;
+
+std::vector<XSegment>* List_For(int pen, Segment_Lists_By_Pen* lists) {
+  for (auto& list : *lists)
+    if (list.first == pen) return &list.second;
+  lists->emplace_back(pen, std::vector<XSegment>());
+  return &lists->back().second;
+}
+
+// The polyline `points` in the current colour, `width` wide, as fl_line
+// would draw each of its lines: a segment list for each pen width, which X
+// draws as it draws each line's own request (a line's pixels do not depend
+// on the lines before it, nor on how often it is drawn); a line too far out
+// goes through fl_line.
+void Send_Polyline(const std::vector<WindowPoint>& points, int width, Segment_Lists_By_Pen* lists) {
+  const float s = Scale();
+  const int pen = static_cast<int>(static_cast<float>(width) * s);  // as fl_line_style sets it
+  fl_line_style(FL_SOLID, width);
+  for (auto& list : *lists) list.second.clear();
+  Line_Request request;
   for (size_t i = 1; i < points.size(); i++) {
     const WindowPoint& a = points[i - 1];
     const WindowPoint& b = points[i];
-    if (!Safe(a) || !Safe(b)) {
+    // A line of one point where the line before was too draws its pixels
+    // again: at 32768 points nearly every line is one (tens of points share
+    // a pixel), so leaving those out saves most of the X server's work.
+    if (i > 1 && Same(points[i - 2], a) && Same(a, b)) continue;
+    if (!Request_Of(a, b, s, pen, &request)) continue;
+    if (request.Safe()) {
+      List_For(request.pen, lists)->push_back(request.Segment());
+    } else {
       fl_line(a.x, a.y, b.x, b.y);
-    } else if (Drawn(a, b)) {
-      segments->push_back(Segment_Of(a, b, width));
     }
   }
-  if (segments->empty()) return;
-  XDrawSegments(fl_display, fl_window, fl_gc, segments->data(), static_cast<int>(segments->size()));
+  for (auto& list : *lists) {
+    if (list.second.empty()) continue;
+    XGCValues values;
+    values.line_width = list.first;
+    if (list.first != pen) XChangeGC(fl_display, fl_gc, GCLineWidth, &values);
+    XDrawSegments(fl_display, fl_window, fl_gc, list.second.data(),
+                  static_cast<int>(list.second.size()));
+    values.line_width = pen;
+    if (list.first != pen) XChangeGC(fl_display, fl_gc, GCLineWidth, &values);
+  }
 }
 
 Composing Xlib_Composing() {
@@ -101,7 +161,7 @@ Composing Xlib_Composing() {
 
 struct Renderer::Parts {
   ComposedMarks marks{Xlib_Composing()};
-  std::vector<XSegment> segments;
+  Segment_Lists_By_Pen lines;
 };
 
 Renderer::Renderer() : parts(new Parts) {}
@@ -115,11 +175,9 @@ void Renderer::Draw(const Scene& scene) {
   Begin_Scene(scene);
   if (Segment_Lists()) {
     fl_color(scene.style.curve);
-    fl_line_style(FL_SOLID, scene.style.curve_width);
-    Send_Polyline(scene.curve, scene.style.curve_width, &parts->segments);
+    Send_Polyline(scene.curve, scene.style.curve_width, &parts->lines);
     fl_color(scene.style.polygon);
-    fl_line_style(FL_SOLID, scene.style.polygon_width);
-    Send_Polyline(scene.polygon, scene.style.polygon_width, &parts->segments);
+    Send_Polyline(scene.polygon, scene.style.polygon_width, &parts->lines);
   } else {
     Draw_Curve(scene, Curve_Stroke::kSegments);
     Draw_Edges(scene);

@@ -25,7 +25,7 @@
 
 namespace {
 
-const int kWidth = 300;  // the canvas, in FLTK units: at scale 2.4 it still fits the screen
+const int kWidth = 300;  // the canvas, in FLTK units: at scale 3 it still fits the screen
 const int kHeight = 200;
 
 const std::string kDrawing = BSPLINE_TEST_DRAWING;
@@ -159,6 +159,17 @@ class RendererTest : public ::testing::Test {
     EXPECT_GT(inked, 0) << "nothing was drawn";
   }
 
+  void Set_Scale(float scale) {
+#if FL_API_VERSION >= 10400
+    if (Fl::screen_scale(window.screen_num()) != scale) {
+      Fl::screen_scale(window.screen_num(), scale);
+      Fl::check();
+    }
+#else
+    (void)scale;
+#endif
+  }
+
   static bool White(const unsigned char* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
   // White, black, red or blue: a mark's own colour, or the canvas.
   static bool Pure(const unsigned char* p) {
@@ -233,7 +244,8 @@ std::vector<float> Scales() {
 #if FL_API_VERSION >= 10400
   if (kDrawing == "gdiplus" || kDrawing == "gdi") return {1.0f};
   if (Fl::screen_scaling_supported())
-    return {1.0f, 0.5f, 2.0f / 3, 0.8f, 0.9f, 1.1f, 1.2f, 1.25f, 4.0f / 3, 1.5f, 1.7f, 2.0f, 2.4f};
+    return {1.0f,  0.5f,     2.0f / 3, 0.8f, 0.9f, 1.1f, 1.2f,
+            1.25f, 4.0f / 3, 1.5f,     1.7f, 2.0f, 2.4f, 3.0f};
 #endif
   return {1.0f};
 }
@@ -242,12 +254,7 @@ TEST_F(RendererTest, DrawsTheReferencesPictureAtEveryScale) {
   Style blue_numbers;
   blue_numbers.numbers = kBlue;
   for (float scale : Scales()) {
-#if FL_API_VERSION >= 10400
-    if (Fl::screen_scale(window.screen_num()) != scale) {
-      Fl::screen_scale(window.screen_num(), scale);
-      Fl::check();
-    }
-#endif
+    Set_Scale(scale);
     for (const Style& style : {Style(), blue_numbers}) {
       const std::string style_name = style.numbers == kBlue ? ", blue numbers" : "";
       for (const auto& named : Scenes(style)) {
@@ -259,7 +266,7 @@ TEST_F(RendererTest, DrawsTheReferencesPictureAtEveryScale) {
 }
 
 // Lines in every direction and across the window's edges, widths 1, 2 and
-// 4: the polygon's edges as the build's renderer sends them (segment lists
+// 4, at every scale: the polygon's edges as the build's renderer sends them (segment lists
 // through Xlib, paths through GDI+) against one fl_line each.
 TEST_F(RendererTest, DrawsTheToolkitsOwnLines) {
   Points star;
@@ -280,15 +287,19 @@ TEST_F(RendererTest, DrawsTheToolkitsOwnLines) {
                           {60, 30},       {400, 50}, {70, -50},   {70, 60},      {80, 500},
                           {-30, -20},     {50, 40},  {31000, 95}, {120, 90},     {100, -31000},
                           {0, 0},         {0, 0},    {-1, -1},    {50, 50}};
-  for (int width : {1, 2, 4}) {
-    for (const Points* points : std::vector<const Points*>{&star, &leaving}) {
-      Style style;
-      style.polygon_width = width;
-      Scene scene;
-      scene.style = style;
-      for (const auto& p : *points) scene.polygon.push_back(WindowPoint{int(p[0]), int(p[1])});
-      Compare(scene,
-              "lines " + std::to_string(points->size()) + ", width " + std::to_string(width));
+  for (float scale : Scales()) {
+    Set_Scale(scale);
+    for (int width : {1, 2, 4}) {
+      for (const Points* points : std::vector<const Points*>{&star, &leaving}) {
+        Style style;
+        style.polygon_width = width;
+        Scene scene;
+        scene.style = style;
+        for (const auto& p : *points) scene.polygon.push_back(WindowPoint{int(p[0]), int(p[1])});
+        Compare(scene, "lines " + std::to_string(points->size()) + ", width " +
+                           std::to_string(width) + ", scale " + std::to_string(scale));
+        if (HasFatalFailure()) return;
+      }
     }
   }
 }
