@@ -45,7 +45,9 @@ Composing Gdiplus_Composing() {
   // picture.
   how.edge_margin = 22;
   // FLTK's GDI driver premultiplies an image by (c * a) >> 8, which makes
-  // full alpha 254.
+  // full alpha 254. Each pixel is painted once: the bitmap's get alpha 0 in
+  // the image (forced to paint both, the start picture's circles come out
+  // at 254 under wine, which the renderer test catches).
   how.full_cover_as_bitmap = true;
   // FLTK's GDI driver gives an image of W units int((W + 1) * scale) pixels
   // off whole scales (Fl_GDI_Graphics_Driver::cache_size) and resamples it
