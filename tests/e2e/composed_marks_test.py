@@ -80,9 +80,9 @@ KERNED_PAIRS = {("one", "seven"): -300, ("seven", "one"): -300, ("two", "three")
 # The editor's sources: whether the build's renderer composes is read from
 # its own file, not restated here.
 EDITOR_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "editor")
-# The backends whose scaled pictures the scaled tests compare: GDI+'s are
-# not (a run under wine takes long).
-COMPARED_SCALED = ("cairo", "xlib")
+# The backends whose scaled pictures the scaled tests compare (GDI+ under
+# wine: some 30 s each).
+COMPARED_SCALED = ("cairo", "xlib", "gdiplus")
 
 
 def renderer_composes():
