@@ -286,7 +286,7 @@ class ScaledComposedMarksTest(ComposedMarksTest):
     """The same on a screen scaled by 2, where each mark is composed from
     stamps of twice the size, and by 1.5, where the circles' stamps are
     four, one for each phase of the centre on the device grid (composed
-    through Xlib, drawn one by one through Cairo)."""
+    through Xlib and GDI+, drawn one by one through Cairo)."""
 
     PRESSES = (6,)
     HIDE_NUMBERS = HIDE_POLYGON_AND_NUMBERS = False
