@@ -444,12 +444,12 @@ void ComposedMarks::Paint(Colour colour) {
   // it with its last row and column up to there.
   const int left = Unit_At_Or_Before(origin_x + box.left - 1);
   const int top = Unit_At_Or_Before(origin_y + box.top - 1);
-  const int right = Unit_At_Or_After(origin_x + box.right + 1);
-  const int bottom = Unit_At_Or_After(origin_y + box.bottom + 1);
+  int right = Unit_At_Or_After(origin_x + box.right + 1);
+  int bottom = Unit_At_Or_After(origin_y + box.bottom + 1);
   const int x0 = Device(left) - origin_x;
   const int y0 = Device(top) - origin_y;
-  const int width = Device(right) - origin_x - x0;
-  const int height = Device(bottom) - origin_y - y0;
+  const int width = Image_Size(left, &right);
+  const int height = Image_Size(top, &bottom);
   uchar r = 0, g = 0, b = 0;
   Fl::get_color(fl_color(), r, g, b);
   painted.assign(static_cast<size_t>(width) * height * 4, 0);
@@ -468,6 +468,15 @@ void ComposedMarks::Paint(Colour colour) {
     Fl_RGB_Image image(painted.data(), width, height, 4);
     Draw_At(&image, left, top, right, bottom);
   }
+}
+
+// The device pixels of an image over the units from `start` to `*end`, which
+// it may move further where the toolkit draws it a unit wider.
+int ComposedMarks::Image_Size(int start, int* end) const {
+  const int pixels = Device(*end) - Device(start);
+  if (!how.image_a_unit_wider || key.scale == std::floor(key.scale)) return pixels;
+  while (Device(*end - start + 1) < Device(*end) - Device(start)) ++*end;
+  return Device(*end - start + 1);
 }
 
 // The unit whose device pixel is the last at or before the device pixel

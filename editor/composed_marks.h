@@ -27,6 +27,9 @@ struct Composing {
   // Full alpha in an image is not the image's colour: the wholly covered
   // pixels go as a bitmap instead.
   bool full_cover_as_bitmap = false;
+  // Off whole scales an image of W units is drawn over the device pixels of
+  // W + 1 units from its start: it is made that wide, clear beyond the mask.
+  bool image_a_unit_wider = false;
 };
 
 class ComposedMarks {
@@ -72,6 +75,7 @@ class ComposedMarks {
   bool Paint_Full_Cover(int width, int height, int left, int top, int right, int bottom);
   int Unit_At_Or_Before(int pixel) const;
   int Unit_At_Or_After(int pixel) const;
+  int Image_Size(int start, int* end) const;
   void Draw_At(Fl_Image* image, int left, int top, int right, int bottom) const;
 
   Composing how;

@@ -80,9 +80,9 @@ KERNED_PAIRS = {("one", "seven"): -300, ("seven", "one"): -300, ("two", "three")
 # The editor's sources: whether the build's renderer composes is read from
 # its own file, not restated here.
 EDITOR_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "editor")
-# The backends whose scaled pictures the scaled tests compare: GDI+'s are
-# not (a run under wine takes long).
-COMPARED_SCALED = ("cairo", "xlib")
+# The backends whose scaled pictures the scaled tests compare (GDI+ under
+# wine: some 30 s each).
+COMPARED_SCALED = ("cairo", "xlib", "gdiplus")
 
 
 def renderer_composes():
@@ -286,7 +286,7 @@ class ScaledComposedMarksTest(ComposedMarksTest):
     """The same on a screen scaled by 2, where each mark is composed from
     stamps of twice the size, and by 1.5, where the circles' stamps are
     four, one for each phase of the centre on the device grid (composed
-    through Xlib, drawn one by one through Cairo)."""
+    through Xlib and GDI+, drawn one by one through Cairo)."""
 
     PRESSES = (6,)
     HIDE_NUMBERS = HIDE_POLYGON_AND_NUMBERS = False

@@ -12,6 +12,7 @@
 #include <FL/fl_draw.H>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -82,6 +83,18 @@ class RendererTest : public ::testing::Test {
   ~RendererTest() override {
     window.hide();
     Fl::check();
+  }
+
+  // The screen's scale for the window; set to the one it already has, FLTK
+  // under wine leaves the window undrawn.
+  void Set_Scale(float scale) {
+#if FL_API_VERSION >= 10400
+    if (Fl::screen_scale(window.screen_num()) == scale) return;
+    Fl::screen_scale(window.screen_num(), scale);
+    Fl::check();
+#else
+    (void)scale;
+#endif
   }
 
   // The window's pixels after the canvas drew itself once more.
@@ -238,11 +251,10 @@ std::vector<std::pair<std::string, Scene>> Scenes(const Style& style) {
 }
 
 // The scales FLTK 1.4's zoom keys step through, and 1.25 (a 120 dpi desktop).
-// Under wine scale 1 only, the only one at which the Windows renderers
-// compose (and where a change of scale leaves the window undrawn).
+// Plain GDI draws the reference alone: scale 1 there.
 std::vector<float> Scales() {
 #if FL_API_VERSION >= 10400
-  if (kDrawing == "gdiplus" || kDrawing == "gdi") return {1.0f};
+  if (kDrawing == "gdi") return {1.0f};
   if (Fl::screen_scaling_supported())
     return {1.0f,  0.5f,     2.0f / 3, 0.8f, 0.9f, 1.1f, 1.2f,
             1.25f, 4.0f / 3, 1.5f,     1.7f, 2.0f, 2.4f, 3.0f};
@@ -250,24 +262,37 @@ std::vector<float> Scales() {
   return {1.0f};
 }
 
+// Whether the build's renderer composes its circles at `scale`, which the
+// same pictures cannot tell: where that is proven at every scale, and
+// through Cairo at whole ones.
+bool Composes_At(float scale) {
+  if (kDrawing == "xlib" || kDrawing == "gdiplus") return true;
+  return kDrawing == "cairo" && scale == std::floor(scale);
+}
+
 TEST_F(RendererTest, DrawsTheReferencesPictureAtEveryScale) {
   Style blue_numbers;
   blue_numbers.numbers = kBlue;
   for (float scale : Scales()) {
     Set_Scale(scale);
+    int composed = 0;
     for (const Style& style : {Style(), blue_numbers}) {
       const std::string style_name = style.numbers == kBlue ? ", blue numbers" : "";
       for (const auto& named : Scenes(style)) {
         Compare(named.second, named.first + style_name + ", scale " + std::to_string(scale));
         if (HasFatalFailure()) return;
+        composed += canvas->renderer.Composed();
       }
+    }
+    if (Composes_At(scale)) {
+      EXPECT_GT(composed, 0) << "nothing was composed at scale " << scale;
     }
   }
 }
 
 // Lines in every direction and across the window's edges, widths 1, 2 and
-// 4, at every scale: the polygon's edges as the build's renderer sends them (segment lists
-// through Xlib, paths through GDI+) against one fl_line each.
+// 4, at every scale: the polygon's edges as the build's renderer sends them
+// (segment lists through Xlib, paths through GDI+) against one fl_line each.
 TEST_F(RendererTest, DrawsTheToolkitsOwnLines) {
   Points star;
   const int steps[][2] = {{1, 0},  {2, 1},  {1, 1},  {1, 2},   {0, 1},   {-1, 2},
