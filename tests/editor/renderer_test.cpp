@@ -172,17 +172,6 @@ class RendererTest : public ::testing::Test {
     EXPECT_GT(inked, 0) << "nothing was drawn";
   }
 
-  void Set_Scale(float scale) {
-#if FL_API_VERSION >= 10400
-    if (Fl::screen_scale(window.screen_num()) != scale) {
-      Fl::screen_scale(window.screen_num(), scale);
-      Fl::check();
-    }
-#else
-    (void)scale;
-#endif
-  }
-
   static bool White(const unsigned char* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
   // White, black, red or blue: a mark's own colour, or the canvas.
   static bool Pure(const unsigned char* p) {
