@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
-#include <limits>
 #include <memory>
 
 #include "renderer.h"
@@ -229,11 +227,7 @@ void ComposedMarks::Draw_Edge_Numbers(const Scene& scene) {
   if (edge_numbers.empty()) return;
   fl_color(scene.style.numbers);
   fl_font(scene.style.font, scene.style.font_size);
-  for (int i : edge_numbers) {
-    char text[std::numeric_limits<int>::digits10 + 3];
-    std::snprintf(text, sizeof text, "%d", i);
-    fl_draw(text, scene.numbers[static_cast<size_t>(i)].x, scene.numbers[static_cast<size_t>(i)].y);
-  }
+  for (int i : edge_numbers) Draw_Number(scene, static_cast<size_t>(i));
 }
 
 // A width in units as device pixels, whole where it is within the float

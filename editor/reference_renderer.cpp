@@ -49,11 +49,13 @@ void Draw_Numbers(const Scene& scene) {
   // leave another font current between two draws (FLTK 1.4's display of the
   // new scale after Ctrl+plus or Ctrl+minus does).
   fl_font(scene.style.font, scene.style.font_size);
+  for (size_t i = 0; i < scene.numbers.size(); i++) Draw_Number(scene, i);
+}
+
+void Draw_Number(const Scene& scene, size_t i) {
   char text[std::numeric_limits<int>::digits10 + 3];  // "%d" of any int, its sign, NUL
-  for (size_t i = 0; i < scene.numbers.size(); i++) {
-    std::snprintf(text, sizeof text, "%d", static_cast<int>(i));
-    fl_draw(text, scene.numbers[i].x, scene.numbers[i].y);
-  }
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(i));
+  fl_draw(text, scene.numbers[i].x, scene.numbers[i].y);
 }
 
 void End_Scene() {

@@ -6,6 +6,7 @@
 #ifndef EDITOR_RENDERER_H
 #define EDITOR_RENDERER_H
 
+#include <cstddef>
 #include <memory>
 
 #include "scene.h"
@@ -26,6 +27,8 @@ void Draw_Curve(const Scene& scene, Curve_Stroke curve);
 void Draw_Edges(const Scene& scene);
 void Draw_Circles(const Scene& scene);
 void Draw_Numbers(const Scene& scene);
+// Number i at its anchor, in the current colour and font.
+void Draw_Number(const Scene& scene, size_t i);
 void End_Scene();
 
 class Renderer {
